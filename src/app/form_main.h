@@ -1,0 +1,139 @@
+#pragma once
+
+#include "app/services.h"
+#include "playback/media_device.h"
+#include "toolkit/file_dialog.h"
+
+#include <QMainWindow>
+#include <cstdint>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+class DirectoryListBox;
+class DriveComboBox;
+class FileListBox;
+class FilterComboBox;
+class ListBox;
+class SpinEdit;
+
+// The main window. Controls and handlers bear the names the program is described by; each handler is
+// defined in the folder of its subsystem (songlist/, playback/, lengths/, files/), this folder builds the
+// window and routes every event through Dispatch.
+class TFormMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFormMain(Services services, QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // Runs the creation handler through the dispatch; call once, before the window is shown.
+    void Create();
+
+    // Program-wide state.
+    std::int16_t CurrentSong = 0;
+    std::string StartDir;
+    std::string SongListFile;
+
+    // Candidate browser.
+    QLabel* LabelCandidate;
+    DriveComboBox* DriveList;
+    DirectoryListBox* DirectoryList;
+    FileListBox* FileList;
+    FilterComboBox* Filter;
+    // Song list editing.
+    QPushButton* ButtonTestPlay;
+    QPushButton* ButtonAdd;
+    QPushButton* AddAll;
+    QPushButton* ButtonDelete;
+    QPushButton* ButtonUp;
+    QPushButton* ButtonDown;
+    // Song list.
+    QLabel* LabelSongList;
+    QLabel* LabelSongCount;
+    QLabel* LabelSong;
+    QLabel* LabelPositionCaption;
+    QLabel* LabelPosition;
+    ListBox* ListSong;
+    ListBox* ListTime;
+    // Playback.
+    QPushButton* ButtonPlay;
+    QPushButton* ButtonMinus;
+    QPushButton* ButtonPlus;
+    QPushButton* ButtonPause;
+    QPushButton* ButtonStop;
+    QPushButton* ButtonNext;
+    QPushButton* ButtonCount;
+    QLabel* LabelInterval;
+    SpinEdit* SpinInterval;
+    QTimer* TimerPositionDisplay;
+    MediaDevice MediaPlayer1;
+    MediaDevice MediaPlayer2;
+    // Menu and dialogs.
+    QMenu* MenuFile;
+    QAction* MenuFileNewSongList;
+    QAction* MenuFileOpenSongList;
+    QAction* MenuFileSaveSongList;
+    QAction* MenuFileVersion;
+    QAction* MenuFileExit;
+    FileDialog OpenDialog;
+    FileDialog SaveDialog;
+
+    // Handlers. Each receives the control that raised the event and ignores it.
+    void FormCreate(QObject* Sender);
+    void MenuFileVersionClick(QObject* Sender);
+    void MenuFileExitClick(QObject* Sender);
+    void MenuFileNewSongListClick(QObject* Sender);
+    void MenuFileOpenSongListClick(QObject* Sender);
+    void MenuFileSaveSongListClick(QObject* Sender);
+    void ButtonAddClick(QObject* Sender);
+    void AddAllClick(QObject* Sender);
+    void ButtonDeleteClick(QObject* Sender);
+    void DeleteKeyPress(QObject* Sender, int Key);
+    void ButtonUpClick(QObject* Sender);
+    void ButtonDownClick(QObject* Sender);
+    void ListSongClick(QObject* Sender);
+    void ListTimeClick(QObject* Sender);
+    void ButtonPlayClick(QObject* Sender);
+    void ButtonPauseClick(QObject* Sender);
+    void ButtonStopClick(QObject* Sender);
+    void ButtonNextClick(QObject* Sender);
+    void MediaPlayer2Notify(QObject* Sender);
+    void TimerPositionDisplayTimer(QObject* Sender);
+    void ButtonMinusClick(QObject* Sender);
+    void ButtonPlusClick(QObject* Sender);
+    void ButtonTestPlayClick(QObject* Sender);
+    void MediaPlayer1Notify(QObject* Sender);
+    void ButtonCountClick(QObject* Sender);
+
+    // Shared by the two delete events.
+    void DeleteSelectedSong();
+
+    const Services& services() const { return m_services; }
+
+    // Runs one event's handler: a failure ends it and is shown in the error box; nothing escapes.
+    template <typename Handler> void Dispatch(Handler&& handler);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildLayout();
+    void wireEvents();
+    void reportFailure(const char* message);
+
+    Services m_services;
+    bool m_placed = false;
+};
+
+template <typename Handler> void TFormMain::Dispatch(Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& failure) {
+        reportFailure(failure.what());
+    } catch (...) {
+        reportFailure("Unexpected failure");
+    }
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+class MessageBoxes;
+class FileDialogRunner;
+class AudioOutput;
+class Clock;
+
+// What the main window needs of the desktop: the program passes the Qt and SDL ones, tests scripted ones.
+struct Services {
+    MessageBoxes& boxes;
+    FileDialogRunner& dialogs;
+    AudioOutput& audio;
+    Clock& clock;
+};

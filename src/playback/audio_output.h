@@ -1,0 +1,7 @@
+#pragma once
+
+// Where the media devices' sound goes: the SDL output in the program, a manual output in tests.
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+};

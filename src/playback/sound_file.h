@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <sndfile.h>
+#include <string>
+
+// An open sound file, read through libsndfile.
+class SoundFile {
+public:
+    // The formats a device accepts: wave audio only, or chosen from the file name's extension.
+    enum class Accept { WaveOnly, ByExtension };
+
+    // MediaFailure with the reason (libsndfile's own text where it has one) when the file cannot be
+    // opened or is not of an accepted format. Only regular files are opened, so a FIFO or a device
+    // never blocks the caller.
+    SoundFile(const std::string& fileName, Accept accept);
+    ~SoundFile();
+    SoundFile(const SoundFile&) = delete;
+    SoundFile& operator=(const SoundFile&) = delete;
+
+    std::int64_t frames() const { return m_info.frames; }
+    int sampleRate() const { return m_info.samplerate; }
+    int channels() const { return m_info.channels; }
+    // Whole milliseconds, truncated; 0 when the file does not tell its length.
+    std::int32_t lengthMs() const;
+
+    // Reads up to `frames` frames of interleaved float samples at the current read point.
+    std::int64_t readFloat(float* samples, std::int64_t frames);
+    // Moves the read point; returns the frame reached, or -1 when the file cannot seek.
+    std::int64_t seek(std::int64_t frame);
+
+private:
+    SNDFILE* m_file = nullptr;
+    SF_INFO m_info{};
+};

@@ -1,0 +1,3 @@
+#include "toolkit/file_dialog.h"
+
+bool FileDialog::Execute() { return m_runner.Run(*this); }

@@ -1,0 +1,95 @@
+#include "toolkit/list_box.h"
+
+#include "toolkit/failure.h"
+
+#include <QScrollBar>
+
+ListBox::ListBox(QWidget* parent) : QListView(parent) {
+    setModel(&m_model);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (m_quiet == 0)
+            emit Click();
+    });
+}
+
+template <typename Change> void ListBox::quietly(Change change) {
+    ++m_quiet;
+    try {
+        change();
+    } catch (...) {
+        --m_quiet;
+        throw;
+    }
+    --m_quiet;
+}
+
+const std::string& ListBox::Row(int i) const {
+    if (i < 0 || i >= Count())
+        throw ListIndexFailure(i);
+    return m_model.row(i);
+}
+
+void ListBox::Append(std::string row) {
+    quietly([&] { m_model.append(std::move(row)); });
+}
+
+void ListBox::Clear() {
+    quietly([&] { m_model.clear(); });
+}
+
+void ListBox::BeginUpdate() {
+    quietly([&] { m_model.beginDeferred(); });
+}
+
+void ListBox::EndUpdate() {
+    quietly([&] { m_model.endDeferred(); });
+}
+
+void ListBox::Delete(int i) {
+    if (i < 0 || i >= Count())
+        return;
+    quietly([&] {
+        const bool wasSelected = ItemIndex() == i;
+        m_model.remove(i);
+        if (wasSelected)
+            selectionModel()->clear();
+    });
+}
+
+void ListBox::Exchange(int a, int b) {
+    Row(a);
+    Row(b);
+    quietly([&] { m_model.exchange(a, b); });
+}
+
+int ListBox::ItemIndex() const {
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void ListBox::SetItemIndex(int i) {
+    quietly([&] {
+        if (i < 0 || i >= Count()) {
+            selectionModel()->clear();
+            return;
+        }
+        const QModelIndex index = m_model.index(i);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        scrollTo(index);
+    });
+}
+
+// Scrolling is per item, so the scroll bar's value is the first visible row.
+int ListBox::TopIndex() const {
+    const_cast<ListBox*>(this)->executeDelayedItemsLayout();
+    return verticalScrollBar()->value();
+}
+
+void ListBox::SetTopIndex(int i) {
+    executeDelayedItemsLayout();
+    verticalScrollBar()->setValue(i);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "toolkit/line_list.h"
+#include "toolkit/row_model.h"
+
+#include <QListView>
+
+// A single-selection list box whose rows are byte strings.
+// Click is emitted when the user changes the selection (mouse or keyboard), never when the program does.
+class ListBox : public QListView, public LineList {
+    Q_OBJECT
+public:
+    explicit ListBox(QWidget* parent = nullptr);
+
+    int Count() const override { return m_model.count(); }
+    const std::string& Row(int i) const override;
+    void Append(std::string row) override;
+    void Clear() override;
+    void BeginUpdate() override;
+    void EndUpdate() override;
+
+    // Deletes row i; nothing when there is no row i. Deleting the selected row leaves no selection.
+    void Delete(int i);
+    // Exchanges rows a and b; ListIndexFailure, with the list unchanged, when either is missing.
+    void Exchange(int a, int b);
+
+    // -1 when no row is selected.
+    int ItemIndex() const;
+    // Selects row i and scrolls it into view; a row the list does not have leaves no selection.
+    void SetItemIndex(int i);
+    int TopIndex() const;
+    // Scrolls row i to the top as far as the list can; never fails.
+    void SetTopIndex(int i);
+
+signals:
+    void Click();
+
+private:
+    // Runs a change of the program's own without raising Click.
+    template <typename Change> void quietly(Change change);
+
+    RowModel m_model;
+    int m_quiet = 0;
+};

@@ -1,0 +1,77 @@
+#include "support/form_fixture.h"
+#include "toolkit/current_directory.h"
+#include "toolkit/directory_list_box.h"
+#include "toolkit/drive_combo_box.h"
+#include "toolkit/file_list_box.h"
+#include "toolkit/list_box.h"
+#include "toolkit/spin_edit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(InitialState, CaptionsAndEnabledStatesOfEveryCommand) {
+    FormFixture f;
+    TFormMain& w = *f.form;
+    struct Row {
+        QPushButton* button;
+        const char* caption;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {w.ButtonTestPlay, "Play", true}, {w.ButtonAdd, "Add", true},     {w.AddAll, "AddAll", true},
+        {w.ButtonDelete, "Delete", true}, {w.ButtonUp, "Up", true},       {w.ButtonDown, "Down", true},
+        {w.ButtonPlay, "Play", false},    {w.ButtonMinus, "-3", false},   {w.ButtonPlus, "+3", false},
+        {w.ButtonPause, "Pause", false},  {w.ButtonStop, "Stop", false},  {w.ButtonNext, "Next", false},
+        {w.ButtonCount, "Count", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.caption);
+        EXPECT_EQ(row.button->text().toStdString(), row.caption);
+        EXPECT_EQ(row.button->isEnabled(), row.enabled);
+    }
+    EXPECT_EQ(w.LabelSongCount->text(), "0");
+    EXPECT_EQ(w.LabelPosition->text(), "0:0");
+    EXPECT_EQ(w.LabelSongList->text(), "SongList includes ");
+    EXPECT_EQ(w.LabelInterval->text(), "Interval  (msec)");
+    EXPECT_EQ(w.SpinInterval->Value(), 2000);
+    EXPECT_FALSE(w.TimerPositionDisplay->isActive());
+    EXPECT_EQ(w.TimerPositionDisplay->interval(), 500);
+    EXPECT_EQ(w.ListSong->Count(), 0);
+    EXPECT_EQ(w.ListTime->Count(), 0);
+    EXPECT_FALSE(w.MediaPlayer1.IsOpen());
+    EXPECT_FALSE(w.MediaPlayer2.IsOpen());
+    EXPECT_EQ(w.CurrentSong, 0);
+    EXPECT_TRUE(w.SongListFile.empty());
+    EXPECT_TRUE(w.windowTitle().startsWith("Tunedeck"));
+    EXPECT_TRUE(w.windowTitle().contains("1997"));
+    EXPECT_EQ(w.DirectoryList->Directory(), currentDirectory());
+    EXPECT_EQ(w.FileList->Directory(), currentDirectory());
+}
+
+TEST(InitialState, MenuItemsInOrderWithMnemonics) {
+    FormFixture f;
+    TFormMain& w = *f.form;
+    EXPECT_EQ(w.MenuFile->title(), "File(&F)");
+    std::vector<std::string> items;
+    for (QAction* item : w.MenuFile->actions()) {
+        items.push_back(item->isSeparator() ? "-" : item->text().toStdString());
+        EXPECT_TRUE(item->isEnabled());
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"New SongList(&N)", "Open SongList(&O)", "Save SongList(&S)", "-",
+                                               "Version(&V)", "-", "Exit(&X)"}));
+}
+
+TEST(InitialState, CreationSetsStartDirFirst) {
+    FormFixture f;
+    f.form->Create();
+    EXPECT_EQ(f.form->StartDir, currentDirectory());
+}
+
+} // namespace

@@ -1,0 +1,15 @@
+#include "support/form_fixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+FormFixture::FormFixture() : form(std::make_unique<TFormMain>(Services{boxes, dialogs, audio, clock})) {
+    form->show();
+}
+
+FormFixture::~FormFixture() {
+    form.reset();
+    processEvents();
+}
+
+void FormFixture::processEvents() { QCoreApplication::processEvents(); }

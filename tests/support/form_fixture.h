@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/form_main.h"
+#include "support/manual_clock.h"
+#include "support/scripted_boxes.h"
+#include "support/scripted_dialogs.h"
+#include "support/test_audio.h"
+
+#include <memory>
+
+// A main window on scripted services, shown on the offscreen platform. Create() is not run, so a test
+// decides whether the creation handler runs.
+struct FormFixture {
+    FormFixture();
+    ~FormFixture();
+
+    ScriptedBoxes boxes;
+    ScriptedDialogs dialogs;
+    TestAudio audio;
+    ManualClock clock;
+    std::unique_ptr<TFormMain> form;
+
+    // Handles the events queued so far (queued notices among them).
+    static void processEvents();
+};

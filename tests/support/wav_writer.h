@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <sndfile.h>
+#include <string>
+#include <vector>
+
+// Writes sound fixtures with libsndfile.
+struct WavSpec {
+    int sampleRate = 44100;
+    int channels = 2;
+    int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+};
+
+// A file of `milliseconds` of a quiet tone (exact frame count: rate * ms / 1000).
+void writeTone(const std::string& fileName, std::int64_t milliseconds, WavSpec spec = {});
+// A file holding exactly these interleaved samples.
+void writeSamples(const std::string& fileName, const std::vector<float>& samples, WavSpec spec = {});
