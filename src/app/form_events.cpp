@@ -32,10 +32,12 @@ private:
 
 void TFormMain::wireEvents() {
     const auto onClick = [this](QPushButton* control, void (TFormMain::*handler)(QObject*)) {
-        connect(control, &QPushButton::clicked, this, [=, this] { Dispatch([=, this] { (this->*handler)(control); }); });
+        connect(control, &QPushButton::clicked, this,
+                [=, this] { Dispatch([=, this] { (this->*handler)(control); }); });
     };
     const auto onMenu = [this](QAction* item, void (TFormMain::*handler)(QObject*)) {
-        connect(item, &QAction::triggered, this, [=, this] { Dispatch([=, this] { (this->*handler)(item); }); });
+        connect(item, &QAction::triggered, this,
+                [=, this] { Dispatch([=, this] { (this->*handler)(item); }); });
     };
     const auto onNotice = [this](MediaDevice& player, void (TFormMain::*handler)(QObject*)) {
         player.OnNotify = [this, &player, handler] { Dispatch([&] { (this->*handler)(&player); }); };

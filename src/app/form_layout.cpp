@@ -37,8 +37,8 @@ private:
     double m_scale;
 };
 
-QPushButton* button(QWidget* area, const Placer& placer, const char* name, const char* caption, int left, int top,
-                    int width = 65, int height = 33) {
+QPushButton* button(QWidget* area, const Placer& placer, const char* name, const char* caption, int left,
+                    int top, int width = 65, int height = 33) {
     return placer.place(new QPushButton(caption, area), name, left, top, width, height);
 }
 
@@ -86,7 +86,8 @@ void TFormMain::buildLayout() {
     LabelSongCount = label(area, placer, "LabelSongCount", "0", 368, 8, 25, 20, false);
     LabelSongCount->setAlignment(Qt::AlignRight | Qt::AlignTop);
     LabelSong = label(area, placer, "LabelSong", "song(s).", 400, 8, 56, 20, true);
-    LabelPositionCaption = label(area, placer, "LabelPositionCaption", "Current Position=", 472, 8, 120, 20, true);
+    LabelPositionCaption =
+        label(area, placer, "LabelPositionCaption", "Current Position=", 472, 8, 120, 20, true);
     LabelPosition = label(area, placer, "LabelPosition", "0:0", 592, 8, 22, 20, true);
     ListSong = placer.place(new ListBox(area), "ListSong", 256, 32, 289, 385);
     ListTime = placer.place(new ListBox(area), "ListTime", 544, 32, 73, 385);
@@ -144,10 +145,10 @@ void TFormMain::buildLayout() {
 
     for (QLabel* caption : area->findChildren<QLabel*>())
         caption->setFocusPolicy(Qt::NoFocus);
-    const QList<QWidget*> tabOrder = {DriveList,  DirectoryList, FileList,     ButtonTestPlay, ButtonAdd,
-                                      AddAll,     ButtonDelete,  ButtonUp,     ButtonDown,     ListSong,
-                                      ListTime,   ButtonPlay,    ButtonPause,  ButtonStop,     ButtonCount,
-                                      SpinInterval, ButtonNext,  ButtonMinus,  ButtonPlus};
+    const QList<QWidget*> tabOrder = {DriveList,    DirectoryList, FileList,    ButtonTestPlay, ButtonAdd,
+                                      AddAll,       ButtonDelete,  ButtonUp,    ButtonDown,     ListSong,
+                                      ListTime,     ButtonPlay,    ButtonPause, ButtonStop,     ButtonCount,
+                                      SpinInterval, ButtonNext,    ButtonMinus, ButtonPlus};
     for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
 

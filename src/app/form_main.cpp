@@ -4,7 +4,8 @@
 
 TFormMain::TFormMain(Services services, QWidget* parent)
     : QMainWindow(parent), MediaPlayer1(DeviceType::WaveAudio, services.audio, this),
-      MediaPlayer2(DeviceType::AutoSelect, services.audio, this), OpenDialog(FileDialog::Kind::Open, services.dialogs),
+      MediaPlayer2(DeviceType::AutoSelect, services.audio, this),
+      OpenDialog(FileDialog::Kind::Open, services.dialogs),
       SaveDialog(FileDialog::Kind::Save, services.dialogs), m_services(services) {
     buildLayout();
     wireEvents();
@@ -20,4 +21,6 @@ void TFormMain::Create() {
     Dispatch([this] { FormCreate(this); });
 }
 
-void TFormMain::reportFailure(const char* message) { m_services.boxes.ErrorBox(message); }
+void TFormMain::reportFailure(const char* message) {
+    m_services.boxes.ErrorBox(message);
+}

@@ -3,5 +3,9 @@
 #include "toolkit/failure.h"
 
 // Not built yet: each of these reports so in the error box.
-void TFormMain::MenuFileOpenSongListClick(QObject*) { throw Failure("Not built yet"); }
-void TFormMain::MenuFileSaveSongListClick(QObject*) { throw Failure("Not built yet"); }
+void TFormMain::MenuFileOpenSongListClick(QObject*) {
+    throw Failure("Not built yet");
+}
+void TFormMain::MenuFileSaveSongListClick(QObject*) {
+    throw Failure("Not built yet");
+}

@@ -3,5 +3,9 @@
 #include "toolkit/failure.h"
 
 // Not built yet: each of these reports so in the error box.
-void TFormMain::ButtonTestPlayClick(QObject*) { throw Failure("Not built yet"); }
-void TFormMain::MediaPlayer1Notify(QObject*) { throw Failure("Not built yet"); }
+void TFormMain::ButtonTestPlayClick(QObject*) {
+    throw Failure("Not built yet");
+}
+void TFormMain::MediaPlayer1Notify(QObject*) {
+    throw Failure("Not built yet");
+}

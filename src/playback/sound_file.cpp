@@ -73,8 +73,8 @@ SoundFile::~SoundFile() {
 std::int32_t SoundFile::lengthMs() const {
     if (m_info.samplerate <= 0 || m_info.frames <= 0 || m_info.frames == SF_COUNT_MAX)
         return 0;
-    const std::int64_t ms =
-        m_info.frames / m_info.samplerate * 1000 + m_info.frames % m_info.samplerate * 1000 / m_info.samplerate;
+    const std::int64_t ms = m_info.frames / m_info.samplerate * 1000 +
+                            m_info.frames % m_info.samplerate * 1000 / m_info.samplerate;
     return static_cast<std::int32_t>(std::min<std::int64_t>(ms, std::numeric_limits<std::int32_t>::max()));
 }
 
@@ -82,4 +82,6 @@ std::int64_t SoundFile::readFloat(float* samples, std::int64_t frames) {
     return sf_readf_float(m_file, samples, frames);
 }
 
-std::int64_t SoundFile::seek(std::int64_t frame) { return sf_seek(m_file, frame, SEEK_SET); }
+std::int64_t SoundFile::seek(std::int64_t frame) {
+    return sf_seek(m_file, frame, SEEK_SET);
+}

@@ -28,8 +28,8 @@ void TFormMain::ButtonAddClick(QObject*) {
     const int songs = decimalToInt(LabelSongCount->text().toStdString());
     for (int i = 0; i < songs; ++i) {
         if (ListSong->Row(i) == path) {
-            if (services().boxes.AlertBox("The file already exists. Add?", "Caution", AlertButtons::OkCancel) !=
-                AlertResult::Ok)
+            if (services().boxes.AlertBox("The file already exists. Add?", "Caution",
+                                          AlertButtons::OkCancel) != AlertResult::Ok)
                 return;
             break;
         }

@@ -3,7 +3,8 @@
 ConversionFailure::ConversionFailure(const std::string& text)
     : Failure("'" + text + "' is not a valid integer value") {}
 
-ListIndexFailure::ListIndexFailure(long index) : Failure("List index out of bounds (" + std::to_string(index) + ")") {}
+ListIndexFailure::ListIndexFailure(long index)
+    : Failure("List index out of bounds (" + std::to_string(index) + ")") {}
 
 FileOpenFailure::FileOpenFailure(const std::string& fileName, const std::string& reason)
     : FileFailure("Cannot open file \"" + fileName + "\": " + reason) {}

@@ -1,3 +1,5 @@
 #include "toolkit/file_dialog.h"
 
-bool FileDialog::Execute() { return m_runner.Run(*this); }
+bool FileDialog::Execute() {
+    return m_runner.Run(*this);
+}

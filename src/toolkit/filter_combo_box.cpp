@@ -13,4 +13,6 @@ FilterComboBox::FilterComboBox(const std::string& filter, FileListBox* fileList,
     m_fileList->SetMask(Mask());
 }
 
-std::string FilterComboBox::Mask() const { return currentData().toString().toStdString(); }
+std::string FilterComboBox::Mask() const {
+    return currentData().toString().toStdString();
+}

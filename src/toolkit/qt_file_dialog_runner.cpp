@@ -19,7 +19,8 @@ bool QtFileDialogRunner::Run(FileDialog& dialog) {
     QFileDialog box(QApplication::activeWindow());
     box.setOption(QFileDialog::DontUseNativeDialog);
     box.setOption(QFileDialog::DontConfirmOverwrite);
-    box.setAcceptMode(dialog.kind == FileDialog::Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    box.setAcceptMode(dialog.kind == FileDialog::Kind::Open ? QFileDialog::AcceptOpen
+                                                            : QFileDialog::AcceptSave);
     box.setFileMode(QFileDialog::AnyFile);
     const QStringList filters = nameFilters(dialog.Filter);
     box.setNameFilters(filters);

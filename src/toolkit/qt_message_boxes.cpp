@@ -6,7 +6,9 @@
 
 namespace {
 
-QString decoded(const std::string& text) { return QString::fromUtf8(text); }
+QString decoded(const std::string& text) {
+    return QString::fromUtf8(text);
+}
 
 } // namespace
 
@@ -16,17 +18,20 @@ void QtMessageBoxes::InfoBox(const std::string& text) {
     box.setTextFormat(Qt::PlainText);
     // Wrapped at half the screen width, centred on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        box.setStyleSheet(QString("QLabel { max-width: %1px; }").arg(screen->availableGeometry().width() / 2));
+        box.setStyleSheet(
+            QString("QLabel { max-width: %1px; }").arg(screen->availableGeometry().width() / 2));
         box.adjustSize();
         box.move(screen->availableGeometry().center() - box.rect().center());
     }
     box.exec();
 }
 
-AlertResult QtMessageBoxes::AlertBox(const std::string& text, const std::string& caption, AlertButtons buttons) {
+AlertResult QtMessageBoxes::AlertBox(const std::string& text, const std::string& caption,
+                                     AlertButtons buttons) {
     const QMessageBox::StandardButtons choice =
         buttons == AlertButtons::Ok ? QMessageBox::Ok : (QMessageBox::Ok | QMessageBox::Cancel);
-    QMessageBox box(QMessageBox::NoIcon, decoded(caption), decoded(text), choice, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, decoded(caption), decoded(text), choice,
+                    QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     if (buttons == AlertButtons::OkCancel)

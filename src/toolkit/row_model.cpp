@@ -2,7 +2,9 @@
 
 #include <QString>
 
-int RowModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+int RowModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
 
 QVariant RowModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count())

@@ -24,9 +24,13 @@ int SpinEdit::Value() const {
     }
 }
 
-int SpinEdit::clamp(int value) const { return std::clamp(value, m_min, m_max); }
+int SpinEdit::clamp(int value) const {
+    return std::clamp(value, m_min, m_max);
+}
 
-void SpinEdit::SetValue(int value) { lineEdit()->setText(QString::number(clamp(value))); }
+void SpinEdit::SetValue(int value) {
+    lineEdit()->setText(QString::number(clamp(value)));
+}
 
 void SpinEdit::stepBy(int steps) {
     const long long stepped = static_cast<long long>(Value()) + static_cast<long long>(steps) * m_increment;

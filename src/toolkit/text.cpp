@@ -17,7 +17,9 @@ std::string cutText(const std::string& text, std::size_t limit) {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int hexValue(char c) {
     if (isDigit(c))
@@ -70,7 +72,9 @@ std::int32_t parseNumber(const std::string& text, std::size_t pos, bool allowHex
 
 } // namespace
 
-std::int32_t decimalToInt(const std::string& text) { return parseNumber(text, 0, false); }
+std::int32_t decimalToInt(const std::string& text) {
+    return parseNumber(text, 0, false);
+}
 
 std::int32_t settingsTextToInt(const std::string& text) {
     std::size_t pos = 0;
@@ -79,7 +83,9 @@ std::int32_t settingsTextToInt(const std::string& text) {
     return parseNumber(text, pos, true);
 }
 
-std::string intToText(std::int64_t value) { return std::to_string(value); }
+std::string intToText(std::int64_t value) {
+    return std::to_string(value);
+}
 
 std::string MinSec(std::int64_t milliseconds) {
     return std::to_string(milliseconds / 60000) + ":" + std::to_string((milliseconds % 60000) / 1000);

@@ -25,10 +25,10 @@ TEST(InitialState, CaptionsAndEnabledStatesOfEveryCommand) {
         bool enabled;
     };
     const Row rows[] = {
-        {w.ButtonTestPlay, "Play", true}, {w.ButtonAdd, "Add", true},     {w.AddAll, "AddAll", true},
-        {w.ButtonDelete, "Delete", true}, {w.ButtonUp, "Up", true},       {w.ButtonDown, "Down", true},
-        {w.ButtonPlay, "Play", false},    {w.ButtonMinus, "-3", false},   {w.ButtonPlus, "+3", false},
-        {w.ButtonPause, "Pause", false},  {w.ButtonStop, "Stop", false},  {w.ButtonNext, "Next", false},
+        {w.ButtonTestPlay, "Play", true}, {w.ButtonAdd, "Add", true},    {w.AddAll, "AddAll", true},
+        {w.ButtonDelete, "Delete", true}, {w.ButtonUp, "Up", true},      {w.ButtonDown, "Down", true},
+        {w.ButtonPlay, "Play", false},    {w.ButtonMinus, "-3", false},  {w.ButtonPlus, "+3", false},
+        {w.ButtonPause, "Pause", false},  {w.ButtonStop, "Stop", false}, {w.ButtonNext, "Next", false},
         {w.ButtonCount, "Count", true},
     };
     for (const Row& row : rows) {
@@ -64,8 +64,8 @@ TEST(InitialState, MenuItemsInOrderWithMnemonics) {
         items.push_back(item->isSeparator() ? "-" : item->text().toStdString());
         EXPECT_TRUE(item->isEnabled());
     }
-    EXPECT_EQ(items, (std::vector<std::string>{"New SongList(&N)", "Open SongList(&O)", "Save SongList(&S)", "-",
-                                               "Version(&V)", "-", "Exit(&X)"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"New SongList(&N)", "Open SongList(&O)", "Save SongList(&S)",
+                                               "-", "Version(&V)", "-", "Exit(&X)"}));
 }
 
 TEST(InitialState, CreationSetsStartDirFirst) {

@@ -12,4 +12,6 @@ FormFixture::~FormFixture() {
     processEvents();
 }
 
-void FormFixture::processEvents() { QCoreApplication::processEvents(); }
+void FormFixture::processEvents() {
+    QCoreApplication::processEvents();
+}

@@ -6,7 +6,8 @@ void ScriptedBoxes::InfoBox(const std::string& text) {
         whileShown();
 }
 
-AlertResult ScriptedBoxes::AlertBox(const std::string& text, const std::string& caption, AlertButtons buttons) {
+AlertResult ScriptedBoxes::AlertBox(const std::string& text, const std::string& caption,
+                                    AlertButtons buttons) {
     calls.push_back({"alert", text, caption, buttons});
     if (whileShown)
         whileShown();

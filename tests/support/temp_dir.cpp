@@ -10,9 +10,13 @@ TempDir::TempDir() {
         throw std::runtime_error("no temporary directory");
 }
 
-std::string TempDir::path() const { return QDir(m_dir.path()).canonicalPath().toStdString(); }
+std::string TempDir::path() const {
+    return QDir(m_dir.path()).canonicalPath().toStdString();
+}
 
-std::string TempDir::file(const std::string& name) const { return path() + "/" + name; }
+std::string TempDir::file(const std::string& name) const {
+    return path() + "/" + name;
+}
 
 std::string TempDir::write(const std::string& name, const std::string& bytes) const {
     const std::string fileName = file(name);

@@ -1,0 +1,96 @@
+#include "toolkit/spin_edit.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A spin edit beside another control, so that focus can leave it.
+struct SpinFixture {
+    SpinFixture() {
+        spin = new SpinEdit(0, 10000, 500, &window);
+        other = new QLineEdit(&window);
+        spin->SetValue(2000);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        spin->setFocus();
+    }
+    QString text() const { return spin->findChild<QLineEdit*>()->text(); }
+    void clearText() { spin->findChild<QLineEdit*>()->clear(); }
+    void leave() {
+        QTest::keyClick(spin, Qt::Key_Tab);
+        other->setFocus();
+        QApplication::processEvents();
+    }
+    QWidget window;
+    SpinEdit* spin;
+    QLineEdit* other;
+};
+
+TEST(SpinEdit, TypedNumberIsReadUnclampedUntilTheFieldIsLeft) {
+    SpinFixture f;
+    f.clearText();
+    QTest::keyClicks(f.spin, "12000");
+    EXPECT_EQ(f.spin->Value(), 12000);
+    f.leave();
+    EXPECT_EQ(f.text(), "10000");
+    EXPECT_EQ(f.spin->Value(), 10000);
+}
+
+TEST(SpinEdit, LettersAndEnterAreDiscarded) {
+    SpinFixture f;
+    f.clearText();
+    QTest::keyClicks(f.spin, "1x5");
+    QTest::keyClick(f.spin, Qt::Key_Return);
+    QTest::keyClicks(f.spin, "-+");
+    EXPECT_EQ(f.text(), "15-+");
+    EXPECT_EQ(f.spin->Value(), 0) << "text that is no integer reads as the minimum";
+}
+
+TEST(SpinEdit, EmptiedFieldStaysEmptyAndReadsZero) {
+    SpinFixture f;
+    f.clearText();
+    f.leave();
+    EXPECT_EQ(f.text(), "");
+    EXPECT_EQ(f.spin->Value(), 0);
+}
+
+TEST(SpinEdit, NegativeNumberIsClampedOnLeaving) {
+    SpinFixture f;
+    f.clearText();
+    QTest::keyClicks(f.spin, "-500");
+    EXPECT_EQ(f.spin->Value(), -500);
+    f.leave();
+    EXPECT_EQ(f.text(), "0");
+}
+
+TEST(SpinEdit, ArrowsStepAndClamp) {
+    SpinFixture f;
+    QTest::keyClick(f.spin, Qt::Key_Up);
+    EXPECT_EQ(f.spin->Value(), 2500);
+    QTest::keyClick(f.spin, Qt::Key_Down);
+    QTest::keyClick(f.spin, Qt::Key_Down);
+    EXPECT_EQ(f.spin->Value(), 1500);
+    f.spin->SetValue(9800);
+    QTest::keyClick(f.spin, Qt::Key_Up);
+    EXPECT_EQ(f.spin->Value(), 10000);
+    f.clearText();
+    QTest::keyClicks(f.spin, "12000");
+    QTest::keyClick(f.spin, Qt::Key_Up);
+    EXPECT_EQ(f.spin->Value(), 10000) << "an arrow clamps a typed value out of range";
+    f.spin->SetValue(200);
+    QTest::keyClick(f.spin, Qt::Key_Down);
+    EXPECT_EQ(f.spin->Value(), 0);
+}
+
+TEST(SpinEdit, SetValueClamps) {
+    SpinFixture f;
+    f.spin->SetValue(20000);
+    EXPECT_EQ(f.text(), "10000");
+    f.spin->SetValue(-1);
+    EXPECT_EQ(f.text(), "0");
+}
+
+} // namespace
