@@ -1,0 +1,149 @@
+#include "support/form_fixture.h"
+#include "support/temp_dir.h"
+#include "toolkit/directory_list_box.h"
+#include "toolkit/file_list_box.h"
+#include "toolkit/list_box.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A form whose browser shows a directory of candidates.
+struct AddFixture : FormFixture {
+    explicit AddFixture(std::initializer_list<const char*> candidates) {
+        for (const char* name : candidates)
+            dir.write(name, "RIFF");
+        form->FileList->SetDirectory(dir.path());
+    }
+    void select(const std::string& name) {
+        for (int i = 0; i < form->FileList->Count(); ++i)
+            if (form->FileList->Row(i) == name)
+                form->FileList->setCurrentRow(i);
+    }
+    std::vector<std::string> songs() const {
+        std::vector<std::string> rows;
+        for (int i = 0; i < form->ListSong->Count(); ++i)
+            rows.push_back(form->ListSong->Row(i));
+        return rows;
+    }
+    std::string count() const { return form->LabelSongCount->text().toStdString(); }
+    TempDir dir;
+};
+
+TEST(Add, NothingSelected) {
+    AddFixture f({"a.wav"});
+    f.form->ButtonAdd->click();
+    EXPECT_EQ(f.boxes.texts("info"), std::vector<std::string>{"No file selected."});
+    EXPECT_TRUE(f.songs().empty());
+    EXPECT_EQ(f.count(), "0");
+    EXPECT_FALSE(f.form->ButtonPlay->isEnabled());
+}
+
+TEST(Add, AppendsThePathAsTheFileSystemNamesIt) {
+    AddFixture f({"WAVE1.WAV"});
+    f.form->ButtonCount->setText("3:5");
+    f.select("WAVE1.WAV");
+    f.form->ButtonAdd->click();
+    EXPECT_EQ(f.songs(), std::vector<std::string>{f.dir.file("WAVE1.WAV")});
+    EXPECT_EQ(f.count(), "1");
+    EXPECT_TRUE(f.form->ButtonPlay->isEnabled());
+    EXPECT_EQ(f.form->ButtonCount->text(), "Count");
+    EXPECT_TRUE(f.boxes.calls.empty());
+}
+
+TEST(Add, DuplicateAsksOnceAndCancelChangesNothing) {
+    AddFixture f({"a.wav"});
+    f.select("a.wav");
+    f.form->ButtonAdd->click();
+    f.form->ButtonAdd->click(); // the question is answered OK (the default of the script)
+    ASSERT_EQ(f.songs().size(), 2u);
+    f.boxes.calls.clear();
+    f.boxes.answers = {AlertResult::Cancel};
+    f.form->ButtonCount->setText("0:2");
+    f.form->ButtonAdd->click();
+    ASSERT_EQ(f.boxes.calls.size(), 1u) << "one question even with two equal rows";
+    EXPECT_EQ(f.boxes.calls[0].kind, "alert");
+    EXPECT_EQ(f.boxes.calls[0].text, "The file already exists. Add?");
+    EXPECT_EQ(f.boxes.calls[0].caption, "Caution");
+    EXPECT_EQ(f.boxes.calls[0].buttons, AlertButtons::OkCancel);
+    EXPECT_EQ(f.songs().size(), 2u);
+    EXPECT_EQ(f.count(), "2");
+    EXPECT_EQ(f.form->ButtonCount->text(), "0:2");
+    f.form->ButtonAdd->click();
+    EXPECT_EQ(f.songs().size(), 3u);
+    EXPECT_EQ(f.count(), "3");
+}
+
+TEST(Add, RowInOtherCaseIsNoDuplicate) {
+    AddFixture f({"a.wav"});
+    std::string upper = f.dir.file("A.WAV");
+    f.form->ListSong->Append(upper);
+    f.form->LabelSongCount->setText("1");
+    f.select("a.wav");
+    f.form->ButtonAdd->click();
+    EXPECT_TRUE(f.boxes.calls.empty());
+    EXPECT_EQ(f.count(), "2");
+}
+
+TEST(Add, PreviewRunningLeavesPlayAlone) {
+    AddFixture f({"a.wav", "b.wav"});
+    f.form->ButtonTestPlay->setText("Stop");
+    f.select("a.wav");
+    f.form->ButtonAdd->click();
+    f.form->AddAll->click();
+    EXPECT_EQ(f.songs().size(), 3u);
+    EXPECT_FALSE(f.form->ButtonPlay->isEnabled());
+}
+
+TEST(Add, CountCaptionIsTheNumberCompared) {
+    AddFixture f({"a.wav"});
+    f.select("a.wav");
+    struct Case {
+        const char* caption;
+        const char* error;
+    };
+    const Case cases[] = {{"x", "'x' is not a valid integer value"}, {"1", "List index out of bounds (0)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        f.boxes.calls.clear();
+        f.form->LabelSongCount->setText(c.caption);
+        f.form->ButtonAdd->click();
+        EXPECT_EQ(f.boxes.texts("error"), std::vector<std::string>{c.error});
+        EXPECT_TRUE(f.songs().empty());
+        EXPECT_EQ(f.form->LabelSongCount->text(), c.caption);
+    }
+}
+
+TEST(AddAll, AppendsEveryCandidateInNameOrderAndWarnsOnce) {
+    AddFixture f({"b.wav", "a.WAV", "c.wav", "notes.txt"});
+    f.form->ListSong->Append("/elsewhere/x.wav");
+    f.form->LabelSongCount->setText("1");
+    f.form->AddAll->click();
+    EXPECT_EQ(f.songs(), (std::vector<std::string>{"/elsewhere/x.wav", f.dir.file("a.WAV"),
+                                                   f.dir.file("b.wav"), f.dir.file("c.wav")}));
+    EXPECT_EQ(f.count(), "4");
+    EXPECT_TRUE(f.boxes.calls.empty());
+
+    f.form->AddAll->click();
+    EXPECT_EQ(f.songs().size(), 7u) << "duplicates are appended too";
+    EXPECT_EQ(f.count(), "7");
+    ASSERT_EQ(f.boxes.calls.size(), 1u);
+    EXPECT_EQ(f.boxes.calls[0].text, "The list now has repetition.");
+    EXPECT_EQ(f.boxes.calls[0].caption, "Caution");
+    EXPECT_EQ(f.boxes.calls[0].buttons, AlertButtons::Ok);
+}
+
+TEST(AddAll, EmptyDirectoryStillEnablesPlay) {
+    AddFixture f({});
+    f.form->ButtonCount->setText("1:0");
+    f.form->AddAll->click();
+    EXPECT_TRUE(f.songs().empty());
+    EXPECT_EQ(f.count(), "0");
+    EXPECT_TRUE(f.form->ButtonPlay->isEnabled());
+    EXPECT_EQ(f.form->ButtonCount->text(), "Count");
+    EXPECT_TRUE(f.boxes.calls.empty());
+}
+
+} // namespace
