@@ -1,8 +1,90 @@
 #include "app/form_main.h"
 
-#include "toolkit/failure.h"
+#include "lengths/busy_cursor.h"
+#include "lengths/length_lookahead.h"
+#include "toolkit/list_box.h"
+#include "toolkit/message_boxes.h"
+#include "toolkit/text.h"
 
-// Not built yet: each of these reports so in the error box.
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// Appends rows to a list without announcing each one; the list shows them in one go when the guard ends,
+// after a failure too, so that the rows before a failing song are shown.
+class DeferredAppends {
+public:
+    explicit DeferredAppends(ListBox& list) : m_list(list) { m_list.BeginUpdate(); }
+    ~DeferredAppends() { m_list.EndUpdate(); }
+    DeferredAppends(const DeferredAppends&) = delete;
+    DeferredAppends& operator=(const DeferredAppends&) = delete;
+
+private:
+    ListBox& m_list;
+};
+
+// What the player opens: the read-ahead must accept and refuse exactly the files the player does.
+SoundFile::Accept acceptedBy(const MediaDevice& player) {
+    return player.Type() == DeviceType::WaveAudio ? SoundFile::Accept::WaveOnly
+                                                  : SoundFile::Accept::ByExtension;
+}
+
+// Opens the player on its file name (a failure ends the count here), reads the length and closes.
+std::int32_t measureOn(MediaDevice& player) {
+    player.Open();
+    const std::int32_t length = player.Length();
+    player.Close();
+    return length;
+}
+
+std::vector<std::string> rowsOf(const ListBox& list) {
+    std::vector<std::string> rows;
+    rows.reserve(static_cast<std::size_t>(list.Count()));
+    for (int i = 0; i < list.Count(); ++i)
+        rows.push_back(list.Row(i));
+    return rows;
+}
+
+} // namespace
+
+// The lengths are read ahead on worker threads; the rows are still appended in order, and the first song
+// that cannot be opened is opened by MediaPlayer2 itself, so its failure ends the count with the player's
+// own text and the player closed, exactly as if every song had been opened by the player in turn.
+//
+// A song that opens but does not tell its length counts as 0 ms and reads "0:0": the count completes, and
+// the row shows that nothing was measured. The total is held in 64 bits, so no list can overflow it.
 void TFormMain::ButtonCountClick(QObject*) {
-    throw Failure("Not built yet");
+    if (ListSong->Count() == 0) {
+        services().boxes.InfoBox("Nothing to count.");
+        return;
+    }
+    const BusyCursor busy;
+    std::int64_t total = 0;
+    ButtonTestPlay->setEnabled(false);
+    ListTime->Clear();
+    ButtonCount->setText("Count");
+    for (QPushButton* button : {ButtonPlay, ButtonMinus, ButtonPlus, ButtonPause, ButtonStop, ButtonNext})
+        button->setEnabled(false);
+    TimerPositionDisplay->stop();
+    LabelPosition->setText("0:0");
+    MediaPlayer2.Close();
+
+    const int songs = ListSong->Count();
+    LengthLookahead lookahead(rowsOf(*ListSong), acceptedBy(MediaPlayer2));
+    const DeferredAppends appends(*ListTime);
+    for (int i = 0; i < songs; ++i) {
+        MediaPlayer2.FileName = ListSong->Row(i);
+        std::optional<std::int32_t> length = lookahead.take(static_cast<std::size_t>(i));
+        if (!length) {
+            lookahead.stop();
+            length = measureOn(MediaPlayer2);
+        }
+        total += *length;
+        ListTime->Append(MinSec(*length));
+    }
+    ButtonCount->setText(QString::fromStdString(MinSec(total)));
+    ButtonPlay->setEnabled(true);
+    ButtonTestPlay->setEnabled(true);
 }
