@@ -1,0 +1,158 @@
+// From a file's bytes to what the players do with it: Open and Length on both device types, then the
+// first blocks of decoding and a seek. No input may crash or hang.
+//
+// The first byte chooses the file's extension (and with it the decoder the song list player takes) and
+// how the rest is used: as the whole file, or as bytes XORed over a valid generated file of one of the
+// formats, so that the search starts deep inside every decoder instead of at its first magic number.
+#include "playback/audio_output.h"
+#include "playback/media_device.h"
+#include "playback/sound_file.h"
+#include "toolkit/failure.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <sndfile.h>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class NoOutput : public AudioOutput {};
+
+struct Template {
+    const char* extension;
+    int format;
+};
+const Template templates[] = {
+    {"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},          {"wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM},
+    {"wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM},        {"wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+    {"wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},        {"wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_U8},
+    {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},        {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+    {"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+};
+const char* const extensions[] = {"wav", "flac", "ogg", "mp3"};
+
+// The file every input is written to (a memfd), reached through links whose names carry the extensions.
+struct Scratch {
+    int fd = -1;
+    std::filesystem::path dir;
+    std::string generated[std::size(templates)];
+
+    std::string link(const char* extension) const {
+        return (dir / (std::string("song.") + extension)).string();
+    }
+    void write(const std::string& bytes) const {
+        if (ftruncate(fd, 0) != 0 ||
+            pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+            std::abort();
+    }
+};
+Scratch scratch;
+
+std::string readAll(const std::string& fileName) {
+    std::string bytes;
+    if (FILE* in = std::fopen(fileName.c_str(), "rb")) {
+        char block[4096];
+        for (std::size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;)
+            bytes.append(block, n);
+        std::fclose(in);
+    }
+    return bytes;
+}
+
+// A short tone in the template's format; empty when this libsndfile cannot write the format.
+std::string generate(const Template& t) {
+    const std::string fileName = (scratch.dir / (std::string("template.") + t.extension)).string();
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 2;
+    info.format = t.format;
+    SNDFILE* file = sf_open(fileName.c_str(), SFM_WRITE, &info);
+    if (file == nullptr)
+        return {};
+    std::vector<float> samples(2 * 1200);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>(i % 37) / 40.0f - 0.45f;
+    sf_writef_float(file, samples.data(), 1200);
+    sf_close(file);
+    std::string bytes = readAll(fileName);
+    std::filesystem::remove(fileName);
+    return bytes;
+}
+
+void removeScratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch.dir, ignored);
+}
+
+void openOnDevice(DeviceType type, const std::string& fileName, AudioOutput& output) {
+    MediaDevice player(type, output);
+    player.FileName = fileName;
+    try {
+        player.Open();
+        (void)player.Length();
+        player.Close();
+    } catch (const MediaFailure&) {
+    }
+}
+
+void decodeSome(const std::string& fileName) {
+    try {
+        SoundFile file(fileName, SoundFile::Accept::ByExtension);
+        (void)file.lengthMs();
+        constexpr std::int64_t block = 512;
+        std::vector<float> samples(static_cast<std::size_t>(block * file.channels()));
+        for (int i = 0; i < 4 && file.readFloat(samples.data(), block) > 0; ++i) {
+        }
+        if (file.seek(file.frames() / 2) >= 0)
+            file.readFloat(samples.data(), block);
+    } catch (const MediaFailure&) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char pattern[] = "/tmp/tunedeck-fuzz-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        std::abort();
+    scratch.dir = pattern;
+    std::atexit(removeScratch);
+    scratch.fd = memfd_create("song", MFD_CLOEXEC);
+    if (scratch.fd < 0)
+        std::abort();
+    const std::string target = "/proc/self/fd/" + std::to_string(scratch.fd);
+    for (const char* extension : extensions)
+        std::filesystem::create_symlink(target, scratch.link(extension));
+    for (std::size_t i = 0; i < std::size(templates); ++i)
+        scratch.generated[i] = generate(templates[i]);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const std::uint8_t choice = data[0];
+    const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::string bytes = rest;
+    const char* extension = extensions[choice % std::size(extensions)];
+    if (choice & 0x80) {
+        const std::size_t t = (choice >> 2) % std::size(templates);
+        bytes = scratch.generated[t];
+        extension = templates[t].extension;
+        for (std::size_t i = 0; i < rest.size() && i < bytes.size(); ++i)
+            bytes[i] ^= rest[i];
+        if (choice & 0x40)
+            bytes.resize(std::min(bytes.size(), 16 * rest.size()));
+    }
+    scratch.write(bytes);
+    const std::string fileName = scratch.link(extension);
+    NoOutput output;
+    openOnDevice(DeviceType::AutoSelect, fileName, output);
+    openOnDevice(DeviceType::WaveAudio, fileName, output);
+    decodeSome(fileName);
+    return 0;
+}
