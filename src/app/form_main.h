@@ -32,8 +32,8 @@ public:
     // Runs the creation handler through the dispatch; call once, before the window is shown.
     void Create();
 
-    // Program-wide state.
-    std::int16_t CurrentSong = 0;
+    // Program-wide state. CurrentSong is a row of ListSong, which may hold more rows than 16 bits count.
+    int CurrentSong = 0;
     std::string StartDir;
     std::string SongListFile;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 class AudioOutput;
-class SoundFile;
+class FileVoice;
 
 enum class DeviceType { WaveAudio, AutoSelect };
 enum class MediaMode { NotReady, Stopped, Playing, Recording, Seeking, Paused, Open };
@@ -18,11 +18,20 @@ enum class NotifyResult { Successful, Superseded, Aborted, Failure };
 // - Open closes first, opens FileName (WaveAudio: WAV files of any extension; AutoSelect: the decoder
 //   the extension names) at position 0, and sends no notice. On failure it throws MediaFailure with the
 //   media system's text and the device stays closed. Opening reads the header only; no sound device.
+// - Play plays from the position (from 0 when the position is at the end of the file) and returns at once;
+//   it throws MediaFailure with the sound system's text when there is no sound output.
+// - Stop keeps the position; Pause pauses a playing device and resumes a paused one, and does nothing
+//   otherwise.
+// - A Position write stops the device and moves it, so that the next Play starts there. A target before the
+//   start moves to 0; one at or past Length moves to the last millisecond, so that the next Play sounds the
+//   song's tail and ends it with a successful notice instead of starting it over.
 // - Play, Stop, Pause, a Position write and Length throw DeviceNotOpenFailure on a closed device; Close
-//   and the reads of Position and Mode never fail.
-// - Each Play gives exactly one notice, delivered through the event loop after the calling handler has
-//   returned: Successful only when the play reached the end of the file; Stop, Close, a Position write,
-//   Open and a new Play end the pending one without success.
+//   and the reads of Position (0) and Mode (NotReady) never fail.
+// - Each Play gives exactly one notice (none when Notify was false), delivered through the event loop after
+//   the calling handler has returned: Successful only when the play reached the end of the file and was
+//   handed out completely; a new Play ends the pending one as Superseded; Stop, Close, Open and a Position
+//   write end it as Aborted; Pause leaves it pending. An end that races with one of those is dropped.
+// - Notify applies to the next command only and reads true again after it.
 class MediaDevice : public QObject {
     Q_OBJECT
 public:
@@ -41,7 +50,7 @@ public:
     void SetPosition(std::int32_t milliseconds);
     std::int32_t Length() const;
     MediaMode Mode() const;
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_voice != nullptr; }
 
     // False: the next command sends no notice of its own.
     bool Notify = true;
@@ -51,10 +60,25 @@ public:
     std::function<void()> OnNotify;
 
 private:
+    enum class State { Stopped, Playing, Paused };
+
     void requireOpen() const;
+    bool takeNotify();
+    void close();
+    // Takes the voice off the output; an end it reported meanwhile no longer counts.
+    void detach();
+    void endPendingNotice(NotifyResult result);
+    void postNotice(NotifyResult result);
+    void deliver(NotifyResult result);
+    void endReached(std::uint64_t generation);
 
     DeviceType m_type;
     AudioOutput& m_output;
-    std::unique_ptr<SoundFile> m_file;
+    std::unique_ptr<FileVoice> m_voice;
+    // Event thread only.
+    State m_state = State::Stopped;
+    bool m_attached = false;
+    bool m_noticePending = false;
+    std::uint64_t m_generation = 0;
     NotifyResult m_notifyValue = NotifyResult::Successful;
 };

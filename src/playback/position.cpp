@@ -1,14 +1,34 @@
 #include "app/form_main.h"
 
-#include "toolkit/failure.h"
+#include "toolkit/text.h"
 
-// Not built yet: each of these reports so in the error box.
+#include <QLabel>
+
+namespace {
+
+constexpr std::int32_t SeekStepMs = 3000;
+
+// Moves the song by `step` from where it is; a song that was not playing ends paused at the new point.
+void seekBy(MediaDevice& player, std::int32_t step) {
+    const MediaMode mode = player.Mode();
+    // Signed 32-bit arithmetic, wrapping as it does: the device is given the target unclamped.
+    player.SetPosition(static_cast<std::int32_t>(std::int64_t{player.Position()} + step));
+    player.Play();
+    if (mode != MediaMode::Playing)
+        player.Pause();
+}
+
+} // namespace
+
 void TFormMain::TimerPositionDisplayTimer(QObject*) {
-    throw Failure("Not built yet");
+    LabelPosition->setText(QString::fromStdString(MinSec(MediaPlayer2.Position())));
+    LabelPosition->repaint();
 }
+
 void TFormMain::ButtonMinusClick(QObject*) {
-    throw Failure("Not built yet");
+    seekBy(MediaPlayer2, -SeekStepMs);
 }
+
 void TFormMain::ButtonPlusClick(QObject*) {
-    throw Failure("Not built yet");
+    seekBy(MediaPlayer2, SeekStepMs);
 }

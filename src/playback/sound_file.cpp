@@ -71,11 +71,23 @@ SoundFile::~SoundFile() {
 }
 
 std::int32_t SoundFile::lengthMs() const {
-    if (m_info.samplerate <= 0 || m_info.frames <= 0 || m_info.frames == SF_COUNT_MAX)
+    if (m_info.frames == SF_COUNT_MAX)
         return 0;
-    const std::int64_t ms = m_info.frames / m_info.samplerate * 1000 +
-                            m_info.frames % m_info.samplerate * 1000 / m_info.samplerate;
+    return msAt(m_info.frames);
+}
+
+std::int32_t SoundFile::msAt(std::int64_t frame) const {
+    if (m_info.samplerate <= 0 || frame <= 0)
+        return 0;
+    const std::int64_t ms =
+        frame / m_info.samplerate * 1000 + frame % m_info.samplerate * 1000 / m_info.samplerate;
     return static_cast<std::int32_t>(std::min<std::int64_t>(ms, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int64_t SoundFile::frameAt(std::int32_t milliseconds) const {
+    if (milliseconds <= 0)
+        return 0;
+    return (std::int64_t{milliseconds} * m_info.samplerate + 999) / 1000;
 }
 
 std::int64_t SoundFile::readFloat(float* samples, std::int64_t frames) {

@@ -23,6 +23,10 @@ public:
     int channels() const { return m_info.channels; }
     // Whole milliseconds, truncated; 0 when the file does not tell its length.
     std::int32_t lengthMs() const;
+    // The time of a frame in whole milliseconds (truncated, at most the largest int32), and the first frame
+    // at or after a time, so that msAt(frameAt(ms)) == ms at any rate of 1000 Hz or more.
+    std::int32_t msAt(std::int64_t frame) const;
+    std::int64_t frameAt(std::int32_t milliseconds) const;
 
     // Reads up to `frames` frames of interleaved float samples at the current read point.
     std::int64_t readFloat(float* samples, std::int64_t frames);

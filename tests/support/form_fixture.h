@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/form_main.h"
+#include "support/manual_audio.h"
 #include "support/manual_clock.h"
 #include "support/scripted_boxes.h"
 #include "support/scripted_dialogs.h"
-#include "support/test_audio.h"
 
 #include <memory>
 
@@ -16,7 +16,7 @@ struct FormFixture {
 
     ScriptedBoxes boxes;
     ScriptedDialogs dialogs;
-    TestAudio audio;
+    ManualAudio audio;
     ManualClock clock;
     std::unique_ptr<TFormMain> form;
 

@@ -1,0 +1,14 @@
+#include "playback/interval_wait.h"
+
+#include "toolkit/clock.h"
+#include "toolkit/spin_edit.h"
+
+#include <algorithm>
+
+void waitBetweenSongs(Clock& clock, const SpinEdit& interval) {
+    const std::int64_t start = clock.NowMs();
+    const std::int64_t deadline =
+        start + std::clamp(interval.Value(), interval.MinValue(), interval.MaxValue());
+    for (std::int64_t now = clock.NowMs(); now <= deadline; now = clock.NowMs())
+        clock.SleepMs(deadline - now + 1);
+}

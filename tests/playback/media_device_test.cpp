@@ -1,0 +1,278 @@
+#include "playback/media_device.h"
+#include "support/form_fixture.h"
+#include "support/manual_audio.h"
+#include "support/temp_dir.h"
+#include "support/wav_writer.h"
+#include "toolkit/failure.h"
+
+#include <QCoreApplication>
+#include <climits>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// One media device on the manual output, with the notices it delivered.
+struct DeviceFixture {
+    explicit DeviceFixture(DeviceType type = DeviceType::AutoSelect) : device(type, audio) {
+        device.OnNotify = [this] { notices.push_back(device.NotifyValue()); };
+    }
+    void open(const std::string& name, std::int64_t milliseconds, WavSpec spec = {}) {
+        device.FileName = dir.file(name);
+        writeTone(device.FileName, milliseconds, spec);
+        device.Open();
+    }
+    std::vector<NotifyResult> deliver() {
+        QCoreApplication::processEvents();
+        return std::exchange(notices, {});
+    }
+
+    TempDir dir;
+    ManualAudio audio;
+    MediaDevice device;
+    std::vector<NotifyResult> notices;
+};
+
+using Notices = std::vector<NotifyResult>;
+const Notices none;
+const Notices successful{NotifyResult::Successful};
+const Notices aborted{NotifyResult::Aborted};
+
+TEST(MediaDevice, OpenReadsTheHeaderAndStartsStoppedAtZero) {
+    DeviceFixture f;
+    EXPECT_EQ(f.device.Mode(), MediaMode::NotReady);
+    f.open("a.wav", 1500);
+    EXPECT_EQ(f.device.Length(), 1500);
+    EXPECT_EQ(f.device.Position(), 0);
+    EXPECT_EQ(f.device.Mode(), MediaMode::Stopped);
+    EXPECT_EQ(f.audio.sounding(), 0);
+    EXPECT_EQ(f.deliver(), none);
+}
+
+TEST(MediaDevice, ClosedDeviceRefusesCommandsButNotReads) {
+    DeviceFixture f;
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"Play", [&] { f.device.Play(); }},     {"Stop", [&] { f.device.Stop(); }},
+        {"Pause", [&] { f.device.Pause(); }},   {"Position write", [&] { f.device.SetPosition(0); }},
+        {"Length", [&] { f.device.Length(); }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(command(), DeviceNotOpenFailure);
+    }
+    EXPECT_NO_THROW(f.device.Close());
+    EXPECT_EQ(f.device.Position(), 0);
+    EXPECT_EQ(f.device.Mode(), MediaMode::NotReady);
+    EXPECT_EQ(f.deliver(), none);
+}
+
+TEST(MediaDevice, PlaysToTheEndWithOneSuccessfulNoticeThroughTheEventLoop) {
+    DeviceFixture f;
+    f.open("a.wav", 1000);
+    f.device.Play();
+    EXPECT_EQ(f.device.Mode(), MediaMode::Playing);
+    f.audio.advance(400);
+    EXPECT_EQ(f.device.Position(), 400);
+    EXPECT_EQ(f.deliver(), none);
+    f.audio.advance(700);
+    EXPECT_TRUE(f.notices.empty()); // not in the middle of the caller
+    EXPECT_EQ(f.device.Mode(), MediaMode::Stopped);
+    EXPECT_EQ(f.deliver(), successful);
+    EXPECT_EQ(f.device.Position(), 1000);
+    EXPECT_EQ(f.audio.sounding(), 0);
+
+    // At the end, Play starts over.
+    f.device.Play();
+    EXPECT_EQ(f.device.Position(), 0);
+    f.audio.advance(1100);
+    EXPECT_EQ(f.deliver(), successful);
+}
+
+TEST(MediaDevice, EveryWayOfCuttingAPlayShortEndsItsNoticeWithoutSuccess) {
+    struct Case {
+        const char* name;
+        std::function<void(MediaDevice&)> cut;
+        Notices expected;
+        MediaMode mode;
+    };
+    const Case cases[] = {
+        {"Stop", [](MediaDevice& d) { d.Stop(); }, aborted, MediaMode::Stopped},
+        {"Close", [](MediaDevice& d) { d.Close(); }, aborted, MediaMode::NotReady},
+        {"Position write", [](MediaDevice& d) { d.SetPosition(100); }, aborted, MediaMode::Stopped},
+        {"Open", [](MediaDevice& d) { d.Open(); }, aborted, MediaMode::Stopped},
+        {"Play", [](MediaDevice& d) { d.Play(); }, {NotifyResult::Superseded}, MediaMode::Playing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceFixture f;
+        f.open("a.wav", 1000);
+        f.device.Play();
+        f.audio.advance(300);
+        c.cut(f.device);
+        EXPECT_EQ(f.deliver(), c.expected);
+        EXPECT_EQ(f.device.Mode(), c.mode);
+        f.audio.advance(2000);
+        EXPECT_EQ(f.deliver(), c.mode == MediaMode::Playing ? successful : none);
+    }
+}
+
+TEST(MediaDevice, AnEndThatRacesWithStopGivesOneNotice) {
+    DeviceFixture f;
+    f.open("a.wav", 200);
+    f.device.Play();
+    f.audio.advance(300); // the end is reported, its notice still queued
+    f.device.Stop();
+    EXPECT_EQ(f.deliver(), aborted);
+}
+
+TEST(MediaDevice, PauseResumesAtTheSamePointAndKeepsThePendingNotice) {
+    DeviceFixture f;
+    f.open("a.wav", 1000);
+    f.device.Pause(); // neither playing nor paused: nothing
+    EXPECT_EQ(f.device.Mode(), MediaMode::Stopped);
+    f.device.Play();
+    f.audio.advance(300);
+    f.device.Notify = false;
+    f.device.Pause();
+    EXPECT_TRUE(f.device.Notify);
+    EXPECT_EQ(f.device.Mode(), MediaMode::Paused);
+    f.audio.advance(5000);
+    EXPECT_EQ(f.device.Position(), 300);
+    EXPECT_EQ(f.deliver(), none);
+    f.device.Notify = false;
+    f.device.Pause();
+    EXPECT_EQ(f.device.Mode(), MediaMode::Playing);
+    f.audio.advance(600);
+    EXPECT_EQ(f.device.Position(), 900);
+    f.audio.advance(200);
+    EXPECT_EQ(f.deliver(), successful);
+}
+
+TEST(MediaDevice, NotifyFalseTakesTheNoticeOfTheNextPlayOnly) {
+    DeviceFixture f;
+    f.open("a.wav", 100);
+    f.device.Notify = false;
+    f.device.Play();
+    f.audio.advance(200);
+    EXPECT_EQ(f.deliver(), none);
+    EXPECT_EQ(f.device.Mode(), MediaMode::Stopped);
+    f.device.Play();
+    f.audio.advance(200);
+    EXPECT_EQ(f.deliver(), successful);
+}
+
+TEST(MediaDevice, PositionWriteMovesTheNextPlayAndKeepsTargetsInsideTheSong) {
+    struct Case {
+        std::int32_t target;
+        std::int32_t reached;
+    };
+    const Case cases[] = {{700, 700},   {0, 0},       {-1000, 0},   {INT_MIN, 0},
+                          {1999, 1999}, {2000, 1999}, {5000, 1999}, {INT_MAX, 1999}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        DeviceFixture f;
+        f.open("a.wav", 2000);
+        f.device.Play();
+        f.audio.advance(500);
+        f.device.SetPosition(c.target);
+        EXPECT_EQ(f.device.Position(), c.reached);
+        EXPECT_EQ(f.device.Mode(), MediaMode::Stopped);
+        EXPECT_EQ(f.deliver(), aborted);
+        // The song goes on from there and its end is still a successful one.
+        f.device.Play();
+        EXPECT_EQ(f.device.Position(), c.reached);
+        f.audio.advance(2100 - c.reached);
+        EXPECT_EQ(f.deliver(), successful);
+    }
+}
+
+TEST(MediaDevice, PlayFailsWithTheOutputsTextWhenThereIsNoSoundOutput) {
+    DeviceFixture f;
+    f.open("a.wav", 1000);
+    f.audio.failure = "no sound card here";
+    try {
+        f.device.Play();
+        FAIL() << "Play did not fail";
+    } catch (const MediaFailure& failure) {
+        EXPECT_STREQ(failure.what(), "no sound card here");
+    }
+    EXPECT_EQ(f.device.Mode(), MediaMode::Stopped);
+    EXPECT_EQ(f.device.Length(), 1000);
+    EXPECT_EQ(f.deliver(), none);
+}
+
+TEST(MediaDevice, DeviceTypesChooseWhatTheyOpen) {
+    struct Case {
+        const char* name;
+        DeviceType type;
+        int format;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"song.wav", DeviceType::WaveAudio, SF_FORMAT_WAV | SF_FORMAT_PCM_16, true},
+        {"song.mp3", DeviceType::WaveAudio, SF_FORMAT_WAV | SF_FORMAT_PCM_16, true},
+        {"song.wav", DeviceType::WaveAudio, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false},
+        {"song.wav", DeviceType::AutoSelect, SF_FORMAT_WAV | SF_FORMAT_PCM_16, true},
+        {"song.flac", DeviceType::AutoSelect, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, true},
+        {"song.ogg", DeviceType::AutoSelect, SF_FORMAT_OGG | SF_FORMAT_VORBIS, true},
+        {"song.xyz", DeviceType::AutoSelect, SF_FORMAT_WAV | SF_FORMAT_PCM_16, false},
+        {"song.flac", DeviceType::AutoSelect, SF_FORMAT_WAV | SF_FORMAT_PCM_16, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) +
+                     (c.type == DeviceType::WaveAudio ? " wave audio" : " auto-select"));
+        DeviceFixture f(c.type);
+        f.device.FileName = f.dir.file(c.name);
+        writeTone(f.device.FileName, 300, WavSpec{44100, 2, c.format});
+        if (!c.opens) {
+            EXPECT_THROW(f.device.Open(), MediaFailure);
+            EXPECT_FALSE(f.device.IsOpen());
+            continue;
+        }
+        f.device.Open();
+        EXPECT_EQ(f.device.Length(), 300);
+        f.device.Play();
+        f.audio.advance(400);
+        EXPECT_EQ(f.deliver(), successful);
+    }
+}
+
+TEST(MediaDevice, AFailedOpenLeavesTheDeviceClosedWithTheReason) {
+    DeviceFixture f;
+    f.open("a.wav", 1000);
+    f.device.Play();
+    f.device.FileName = f.dir.file("missing.wav");
+    try {
+        f.device.Open();
+        FAIL() << "Open did not fail";
+    } catch (const MediaFailure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("missing.wav"), std::string::npos) << failure.what();
+    }
+    EXPECT_FALSE(f.device.IsOpen());
+    EXPECT_EQ(f.audio.sounding(), 0);
+    EXPECT_EQ(f.deliver(), aborted);
+}
+
+TEST(MediaDevice, EveryWaveVariantPlaysToItsEnd) {
+    const WavSpec variants[] = {
+        {44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_U8},   {44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        {44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_32},   {44100, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {48000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16},   {8000, 6, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
+        {96000, 12, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT}, {22050, 1, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM},
+    };
+    for (const WavSpec& spec : variants) {
+        SCOPED_TRACE(testing::Message() << spec.sampleRate << " Hz, " << spec.channels << " ch, format "
+                                        << std::hex << spec.format);
+        DeviceFixture f(DeviceType::WaveAudio);
+        f.open("v.wav", 500, spec);
+        EXPECT_GE(f.device.Length(), 499);
+        f.device.Play();
+        EXPECT_LE(f.audio.sounding(), 1);
+        f.audio.advance(250);
+        EXPECT_EQ(f.device.Position(), 250);
+        f.audio.advance(300);
+        EXPECT_EQ(f.deliver(), successful);
+    }
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+#include "playback/media_device.h"
+#include "playback/sdl_audio_output.h"
+#include "support/form_fixture.h"
+#include "support/temp_dir.h"
+#include "support/wav_writer.h"
+#include "toolkit/failure.h"
+#include "toolkit/list_box.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+
+// These tests play real sound through SDL's dummy and disk drivers, so they wait for it; each waits at
+// most a few hundred milliseconds of sound.
+namespace {
+
+// Sets an environment variable for one scope, for SDL to read when it starts.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+struct SdlPlayer {
+    explicit SdlPlayer(SdlAudioOutput& output) : device(DeviceType::WaveAudio, output) {
+        device.OnNotify = [this] { notices.push_back(device.NotifyValue()); };
+    }
+    MediaDevice device;
+    std::vector<NotifyResult> notices;
+};
+
+constexpr int NoticeTimeoutMs = 5000;
+
+bool endsSuccessfully(SdlPlayer& player) {
+    return QTest::qWaitFor([&] { return !player.notices.empty(); }, NoticeTimeoutMs) &&
+           player.notices == std::vector<NotifyResult>{NotifyResult::Successful};
+}
+
+// Plays the open device; the test is skipped when the machine has no sound output at all.
+#define PLAY_OR_SKIP(device)                                                                                 \
+    try {                                                                                                    \
+        (device).Play();                                                                                     \
+    } catch (const MediaFailure& failure) {                                                                  \
+        GTEST_SKIP() << "no sound output: " << failure.what();                                               \
+    }
+
+std::vector<float> readRawFloats(const std::string& fileName) {
+    const std::string bytes = readBytes(fileName);
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+TEST(SdlOutput, EveryWaveVariantPlaysToItsEndAndTheDeviceRestsBetween) {
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
+    TempDir dir;
+    SdlAudioOutput output;
+    SdlPlayer player(output);
+    const WavSpec variants[] = {
+        {44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16},    {8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_U8},
+        {48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_24},    {96000, 4, SF_FORMAT_WAVEX | SF_FORMAT_PCM_32},
+        {22050, 6, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},   {44100, 12, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
+        {11025, 1, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM},
+    };
+    for (const WavSpec& spec : variants) {
+        SCOPED_TRACE(testing::Message() << spec.sampleRate << " Hz, " << spec.channels << " ch, format "
+                                        << std::hex << spec.format);
+        player.device.FileName = dir.file("v.wav");
+        writeTone(player.device.FileName, 60, spec);
+        player.device.Open();
+        PLAY_OR_SKIP(player.device);
+        EXPECT_TRUE(output.running());
+        EXPECT_TRUE(endsSuccessfully(player));
+        EXPECT_EQ(player.device.Position(), player.device.Length());
+        EXPECT_FALSE(output.running());
+        player.notices.clear();
+    }
+}
+
+TEST(SdlOutput, PausingTheOnlyVoiceRestsTheDevice) {
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
+    TempDir dir;
+    SdlAudioOutput output;
+    SdlPlayer player(output);
+    player.device.FileName = dir.file("a.wav");
+    writeTone(player.device.FileName, 100);
+    player.device.Open();
+    PLAY_OR_SKIP(player.device);
+    player.device.Pause();
+    EXPECT_FALSE(output.running());
+    player.device.Pause();
+    EXPECT_TRUE(output.running());
+    EXPECT_TRUE(endsSuccessfully(player));
+}
+
+TEST(SdlOutput, TheCaptureHoldsExactlyTheFilesSamples) {
+    TempDir dir;
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    std::vector<float> samples(2 * 44100 /
+                               5); // 200 ms, every sample nonzero and different from its neighbours
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] =
+            static_cast<float>(static_cast<int>(i % 2000) - 1000 + (i % 2000 < 1000 ? 0 : 1)) / 32768.0f;
+    {
+        SdlAudioOutput output;
+        SdlPlayer player(output);
+        player.device.FileName = dir.file("exact.wav");
+        writeSamples(player.device.FileName, samples);
+        player.device.Open();
+        PLAY_OR_SKIP(player.device);
+        ASSERT_TRUE(endsSuccessfully(player));
+    } // closing the output ends the capture file
+    const std::vector<float> captured = readRawFloats(dir.file("capture.raw"));
+    const auto first = std::find_if(captured.begin(), captured.end(), [](float s) { return s != 0; });
+    ASSERT_GE(captured.end() - first, static_cast<std::ptrdiff_t>(samples.size()));
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), first));
+    EXPECT_TRUE(std::all_of(first + static_cast<std::ptrdiff_t>(samples.size()), captured.end(),
+                            [](float s) { return s == 0; }));
+}
+
+TEST(SdlOutput, TwoDevicesSoundTogether) {
+    TempDir dir;
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const std::size_t shortFrames = 44100 / 10;
+    {
+        SdlAudioOutput output;
+        SdlPlayer longer(output);
+        SdlPlayer shorter(output);
+        longer.device.FileName = dir.file("long.wav");
+        shorter.device.FileName = dir.file("short.wav");
+        writeSamples(longer.device.FileName, std::vector<float>(2 * 44100 * 4 / 10, 0.25f));
+        writeSamples(shorter.device.FileName, std::vector<float>(2 * shortFrames, 0.125f));
+        longer.device.Open();
+        shorter.device.Open();
+        PLAY_OR_SKIP(longer.device);
+        shorter.device.Play();
+        ASSERT_TRUE(endsSuccessfully(shorter));
+        ASSERT_TRUE(endsSuccessfully(longer));
+    }
+    const std::vector<float> captured = readRawFloats(dir.file("capture.raw"));
+    EXPECT_EQ(std::count(captured.begin(), captured.end(), 0.375f),
+              static_cast<std::ptrdiff_t>(2 * shortFrames));
+    EXPECT_TRUE(std::all_of(captured.begin(), captured.end(),
+                            [](float s) { return s == 0 || s == 0.25f || s == 0.375f || s == 0.125f; }));
+}
+
+TEST(SdlOutput, WithoutASoundOutputPlayFailsWithSdlsTextAndTheRestGoesOn) {
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "no-such-driver");
+    TempDir dir;
+    ScriptedBoxes boxes;
+    ScriptedDialogs dialogs;
+    ManualClock clock;
+    SdlAudioOutput output;
+    TFormMain form(Services{boxes, dialogs, output, clock});
+    writeTone(dir.file("a.wav"), 100);
+    form.ListSong->Append(dir.file("a.wav"));
+    form.ButtonPlay->setEnabled(true);
+    form.ButtonPlay->click();
+    ASSERT_EQ(boxes.texts("error").size(), 1u);
+    EXPECT_EQ(boxes.texts("error")[0].rfind("There is no sound output: ", 0), 0u) << boxes.texts("error")[0];
+    EXPECT_FALSE(form.ButtonPause->isEnabled());
+    EXPECT_TRUE(form.ButtonTestPlay->isEnabled());
+    EXPECT_EQ(form.MediaPlayer2.Length(), 100);
+}
+
+} // namespace
