@@ -1,0 +1,281 @@
+#include "playback/playback_fixture.h"
+#include "toolkit/list_box.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Action = std::function<void(PlaybackFixture&)>;
+
+void play(PlaybackFixture& f) {
+    f.form->ButtonPlay->click();
+}
+void pause(PlaybackFixture& f) {
+    f.form->ButtonPause->click();
+}
+void stop(PlaybackFixture& f) {
+    f.form->ButtonStop->click();
+}
+void next(PlaybackFixture& f) {
+    f.form->ButtonNext->click();
+}
+void end(PlaybackFixture& f) {
+    f.playToEnd();
+}
+Action select(int row) {
+    return [row](PlaybackFixture& f) { f.select(row); };
+}
+Action advance(std::int64_t ms) {
+    return [ms](PlaybackFixture& f) { f.advance(ms); };
+}
+void tick(PlaybackFixture& f) {
+    f.tick();
+}
+
+TEST(ListPlayback, StartsIdle) {
+    PlaybackFixture f;
+    f.form->ButtonPlay->setEnabled(false);
+    EXPECT_EQ(controlsOf(*f.form), state::startUp);
+}
+
+// Each case runs its actions through the real buttons on a list of five songs of three seconds.
+TEST(ListPlayback, TransitionsOfThePlaybackTable) {
+    struct Case {
+        const char* name;
+        std::vector<Action> actions;
+        Controls state;
+        int currentSong;
+        int selected;
+        int songOpen; // the row whose song MediaPlayer2 names; -1: none
+        std::int32_t position;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"Play with no row selected starts at row 0", {play}, state::playing, 0, 0, 0, 0, "0:0"},
+        {"Play starts at the selected row", {select(2), play}, state::playing, 2, 2, 2, 0, "0:0"},
+        {"Pause pauses where the song is",
+         {play, advance(300), pause, advance(500)},
+         state::paused,
+         0,
+         0,
+         0,
+         300,
+         "0:0"},
+        {"Pause twice goes on from the same point",
+         {play, advance(300), pause, advance(500), pause, advance(200)},
+         state::playing,
+         0,
+         0,
+         0,
+         500,
+         "0:0"},
+        {"The end of a song plays the next row", {play, end}, state::playing, 1, 1, 1, 0, "0:0"},
+        {"A resumed song still moves the list on",
+         {play, pause, pause, end},
+         state::playing,
+         1,
+         1,
+         1,
+         0,
+         "0:0"},
+        {"The end of the last row ends the list",
+         {select(4), play, end},
+         state::afterLastSong,
+         4,
+         4,
+         -1,
+         0,
+         "0:0"},
+        {"The whole list plays through once",
+         {play, end, end, end, end, end},
+         state::afterLastSong,
+         4,
+         4,
+         -1,
+         0,
+         "0:0"},
+        {"Next plays the row after the selected one", {play, next}, state::playing, 1, 1, 1, 0, "0:0"},
+        {"Next while paused plays with the caption Pause",
+         {play, pause, next},
+         state::playing,
+         1,
+         1,
+         1,
+         0,
+         "0:0"},
+        {"Next goes on from a row clicked during play",
+         {play, select(3), next},
+         state::playing,
+         4,
+         4,
+         4,
+         0,
+         "0:0"},
+        {"The list goes on from the row last given, not the clicked one",
+         {play, select(3), end},
+         state::playing,
+         1,
+         1,
+         1,
+         0,
+         "0:0"},
+        {"Next on the last row ends", {select(4), play, next}, state::afterNextOnLastRow, 4, 4, -1, 0, "0:0"},
+        {"Stop returns to idle", {play, advance(1600), tick, stop}, state::afterStop, 0, 0, -1, 0, "0:0"},
+        {"Stop while paused", {play, pause, stop}, state::afterStop, 0, 0, -1, 0, "0:0"},
+        {"Play during play starts the selected row over",
+         {play, advance(600), select(2), play},
+         state::playing,
+         2,
+         2,
+         2,
+         0,
+         "0:0"},
+        {"Play during a pause starts over with the caption Pause",
+         {play, advance(600), pause, play},
+         state::playing,
+         0,
+         0,
+         0,
+         0,
+         "0:0"},
+        {"Notices of cut songs change nothing",
+         {play, next, stop, advance(5000)},
+         state::afterStop,
+         1,
+         1,
+         -1,
+         0,
+         "0:0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaybackFixture f;
+        for (const Action& action : c.actions)
+            action(f);
+        f.processEvents();
+        EXPECT_EQ(controlsOf(*f.form), c.state);
+        EXPECT_EQ(f.form->CurrentSong, c.currentSong);
+        EXPECT_EQ(f.form->ListSong->ItemIndex(), c.selected);
+        EXPECT_EQ(f.form->ListTime->ItemIndex(), -1) << "no lengths were counted";
+        if (c.songOpen >= 0) {
+            EXPECT_EQ(f.form->MediaPlayer2.FileName, f.song(c.songOpen));
+            EXPECT_EQ(f.form->MediaPlayer2.Position(), c.position);
+        }
+        EXPECT_EQ(f.form->LabelPosition->text().toStdString(), c.label);
+        EXPECT_TRUE(f.boxes.calls.empty());
+    }
+}
+
+TEST(ListPlayback, ALabelShownBeforeNextOnTheLastRowStays) {
+    PlaybackFixture f({1000, 5000});
+    f.select(1);
+    play(f);
+    f.advance(2500);
+    f.tick();
+    next(f);
+    EXPECT_EQ(controlsOf(*f.form), state::afterNextOnLastRow);
+    EXPECT_EQ(f.form->LabelPosition->text(), "0:2");
+}
+
+TEST(ListPlayback, NextWithOneRowAndNoneSelectedEndsThePlayback) {
+    PlaybackFixture f({1000});
+    play(f);
+    f.select(-1);
+    next(f);
+    EXPECT_EQ(controlsOf(*f.form), state::afterNextOnLastRow);
+    EXPECT_EQ(f.form->CurrentSong, 0);
+}
+
+TEST(ListPlayback, RowsDeletedDuringPlayDecideWhereTheListGoes) {
+    PlaybackFixture f;
+    f.select(3);
+    play(f);
+    f.form->ListSong->Delete(4);
+    f.form->ListSong->Delete(3);
+    f.playToEnd();
+    EXPECT_EQ(controlsOf(*f.form), state::afterLastSong);
+    EXPECT_EQ(f.form->CurrentSong, 3);
+}
+
+TEST(ListPlayback, TheLengthListFollowsTheSelectionWhereItHasTheRow) {
+    PlaybackFixture f;
+    f.form->ListTime->Append("0:1");
+    f.form->ListTime->Append("0:1");
+    play(f);
+    f.playToEnd();
+    EXPECT_EQ(f.form->ListTime->ItemIndex(), 1);
+    next(f); // ListTime has no row 2
+    EXPECT_EQ(f.form->ListSong->ItemIndex(), 2);
+    EXPECT_EQ(f.form->ListTime->ItemIndex(), -1);
+    EXPECT_TRUE(f.boxes.calls.empty());
+}
+
+TEST(ListPlayback, TheWaitHoldsTheThreadWithTheNextSongNamedAndTheDeviceClosed) {
+    PlaybackFixture f({1000, 1000});
+    f.setInterval("2000");
+    play(f);
+    f.advance(600);
+    f.tick();
+    std::vector<Controls> seen;
+    f.clock.whileSleeping = [&] {
+        seen.push_back(controlsOf(*f.form));
+        EXPECT_EQ(f.form->MediaPlayer2.FileName, f.song(1));
+        EXPECT_EQ(f.audio.sounding(), 0);
+        EXPECT_EQ(f.form->LabelPosition->text(), "0:0");
+        // Input made now is handled after the wait, in its order.
+        QMetaObject::invokeMethod(f.form->ButtonPause, "click", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(f.form->ButtonStop, "click", Qt::QueuedConnection);
+    };
+    const std::int64_t before = f.clock.now;
+    f.audio.advance(1000);
+    f.processEvents(); // the notice
+    EXPECT_EQ(controlsOf(*f.form), state::playing);
+    f.processEvents(); // the two clicks
+    EXPECT_EQ(seen, std::vector<Controls>{state::waiting});
+    EXPECT_GT(f.clock.now - before, 2000);
+    EXPECT_LE(f.clock.now - before, 2001);
+    // Pause paused song 1 (it had been opened and played), then Stop stopped it.
+    EXPECT_EQ(controlsOf(*f.form), state::afterStop);
+    EXPECT_EQ(f.form->MediaPlayer2.FileName, f.song(1));
+    EXPECT_EQ(f.form->CurrentSong, 1);
+}
+
+TEST(ListPlayback, TheIntervalIsReadWhenTheSongEndsAndBroughtIntoRange) {
+    struct Case {
+        const char* text;
+        std::int64_t waitMs;
+    };
+    const Case cases[] = {
+        {"0", 0},           {"500", 500}, {"2000", 2000}, {"10000", 10000}, {"12000", 10000},
+        {"99999999999", 0}, {"-5", 0},    {"", 0},        {"1.5", 0},       {"-", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PlaybackFixture f;
+        f.setInterval("777");
+        play(f);
+        f.setInterval(c.text);
+        const std::int64_t before = f.clock.now;
+        f.playToEnd();
+        // The clock read later than the start plus the interval, and the wait slept rather than spun.
+        EXPECT_EQ(f.clock.now - before, c.waitMs + 1);
+        EXPECT_EQ(f.clock.sleeps.size(), 1u);
+        EXPECT_EQ(f.form->CurrentSong, 1);
+        EXPECT_EQ(f.audio.sounding(), 1);
+    }
+}
+
+TEST(ListPlayback, TheWaitDoesNotDependOnTheTimeOfDay) {
+    PlaybackFixture f;
+    f.setInterval("2000");
+    f.clock.now = (24LL * 3600 - 1) * 1000 + 999; // 23:59:59.999 on a clock that does not wrap
+    play(f);
+    const std::int64_t before = f.clock.now;
+    f.playToEnd();
+    EXPECT_EQ(f.clock.now - before, 2001);
+}
+
+} // namespace
