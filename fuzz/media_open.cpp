@@ -20,7 +20,13 @@
 
 namespace {
 
-class NoOutput : public AudioOutput {};
+// Opening never plays, so nothing is ever added.
+class NoOutput : public AudioOutput {
+public:
+    void add(AudioSource&) override {}
+    void setPaused(AudioSource&, bool) override {}
+    void remove(AudioSource&) override {}
+};
 
 struct Template {
     const char* extension;
