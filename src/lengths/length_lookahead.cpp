@@ -5,10 +5,12 @@
 
 namespace {
 
-// Enough to keep every core busy parsing, and the disk busy when the headers are not cached.
+// Up to one worker a core, to keep the cores parsing and the disk busy when the headers are not cached;
+// a short list gets fewer, as starting a thread costs about as much as reading a few dozen headers.
 std::size_t workerCount(std::size_t files) {
+    constexpr std::size_t filesPerWorker = 32;
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min(files, cores);
+    return std::min(cores, (files + filesPerWorker - 1) / filesPerWorker);
 }
 
 } // namespace
