@@ -51,6 +51,16 @@ QLabel* label(QWidget* area, const Placer& placer, const char* name, const char*
     return control;
 }
 
+// The counterpart of the font the layout was drawn with: text 18 pixels high, and narrow enough for each
+// caption to fit its box. Where this face is missing the nearest one stands in, and the layout follows
+// its height.
+QFont windowFont() {
+    QFont font("DejaVu Sans");
+    font.setStretch(QFont::SemiCondensed);
+    font.setPixelSize(15);
+    return font;
+}
+
 QAction* menuItem(QMenu* menu, const char* name, const char* caption) {
     QAction* item = menu->addAction(caption);
     item->setObjectName(name);
@@ -63,6 +73,7 @@ void TFormMain::buildLayout() {
     setObjectName("FormMain");
     setWindowTitle("Tunedeck  by the Tunedeck developers, 1997");
     setWindowIcon(QIcon(QPixmap::fromImage(drawAppIcon())));
+    setFont(windowFont());
 
     auto* area = new ClientArea(this);
     setCentralWidget(area);
@@ -156,13 +167,29 @@ void TFormMain::buildLayout() {
     resize(711, 491);
 }
 
-// The stored size is the outer size, frame included; the frame is known once the window is shown.
 void TFormMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (m_placed)
+    if (m_shown)
         return;
-    m_placed = true;
-    const QSize frame = frameGeometry().size() - geometry().size();
-    resize(QSize(711, 491) - frame);
+    m_shown = true;
+    fitOuterSize();
     DriveList->setFocus(Qt::OtherFocusReason);
+}
+
+// A window manager frames the window only after it is shown; the first move after that tells the frame.
+bool TFormMain::event(QEvent* event) {
+    if (event->type() == QEvent::Move && m_shown && !m_outerSizeFitted)
+        fitOuterSize();
+    return QMainWindow::event(event);
+}
+
+// The stored size is the outer size, frame included. Until the window is framed, the client area takes it
+// all.
+void TFormMain::fitOuterSize() {
+    const QSize outerSize(711, 491);
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isNull())
+        return;
+    m_outerSizeFitted = true;
+    resize(outerSize - frame);
 }

@@ -118,14 +118,17 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void buildLayout();
     void wireEvents();
     void reportFailure(const char* message);
+    void fitOuterSize();
 
     Services m_services;
-    bool m_placed = false;
+    bool m_shown = false;
+    bool m_outerSizeFitted = false;
 };
 
 template <typename Handler> void TFormMain::Dispatch(Handler&& handler) {
