@@ -132,6 +132,7 @@ void TFormMain::buildLayout() {
     menuBar()->setObjectName("MainMenu1");
     MenuFile = menuBar()->addMenu("File(&F)");
     MenuFile->setObjectName("MenuFile");
+    MenuFile->setAccessibleName("File(F)"); // the open menu's name; its items are named by their captions
     MenuFileNewSongList = menuItem(MenuFile, "MenuFileNewSongList", "New SongList(&N)");
     MenuFileOpenSongList = menuItem(MenuFile, "MenuFileOpenSongList", "Open SongList(&O)");
     MenuFileSaveSongList = menuItem(MenuFile, "MenuFileSaveSongList", "Save SongList(&S)");
