@@ -16,13 +16,10 @@ void QtMessageBoxes::InfoBox(const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, QFileInfo(QApplication::applicationFilePath()).fileName(),
                     decoded(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
-    // Wrapped at half the screen width, centred on the screen.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    // Wrapped at half the screen width; a box without a parent is centred on the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
         box.setStyleSheet(
             QString("QLabel { max-width: %1px; }").arg(screen->availableGeometry().width() / 2));
-        box.adjustSize();
-        box.move(screen->availableGeometry().center() - box.rect().center());
-    }
     box.exec();
 }
 
