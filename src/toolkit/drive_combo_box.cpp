@@ -2,6 +2,7 @@
 
 #include "toolkit/directory_list_box.h"
 #include "toolkit/failure.h"
+#include "toolkit/text.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -29,6 +30,19 @@ QAccessibleInterface* accessibleDriveList(const QString& className, QObject* obj
     return nullptr;
 }
 
+// A name that is not UTF-8 does not survive the trip through QString, so the volume is looked up from
+// the nearest ancestor that does.
+QString volumeRoot(std::string directory) {
+    for (;;) {
+        const QStorageInfo volume(QFile::decodeName(QByteArray::fromStdString(directory)));
+        if (volume.isValid() || directory.size() <= 1)
+            return volume.isValid() ? volume.rootPath() : QString("/");
+        directory = extractFileDir(directory);
+        if (directory.size() > 1)
+            directory.pop_back();
+    }
+}
+
 } // namespace
 
 DriveComboBox::DriveComboBox(DirectoryListBox* directoryList, QWidget* parent)
@@ -46,8 +60,11 @@ DriveComboBox::DriveComboBox(DirectoryListBox* directoryList, QWidget* parent)
 }
 
 void DriveComboBox::showVolumeOf(const std::string& directory) {
-    const QString root = QStorageInfo(QFile::decodeName(QByteArray::fromStdString(directory))).rootPath();
+    const QString root = volumeRoot(directory);
     const QSignalBlocker blocker(this);
+    // A directory on a volume that the list leaves out (a memory file system, say) brings its volume in.
+    if (findText(root) < 0)
+        addItem(root, QFile::encodeName(root));
     setCurrentIndex(findText(root));
 }
 

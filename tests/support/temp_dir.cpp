@@ -1,6 +1,7 @@
 #include "support/temp_dir.h"
 
 #include <QDir>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -8,6 +9,11 @@
 TempDir::TempDir() {
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary directory");
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir.path().toStdString(), ignored);
 }
 
 std::string TempDir::path() const {

@@ -7,6 +7,8 @@
 class TempDir {
 public:
     TempDir();
+    // Removes the directory with everything in it, also names that are not UTF-8.
+    ~TempDir();
     // The directory's path, without a final separator.
     std::string path() const;
     // path() + "/" + name.

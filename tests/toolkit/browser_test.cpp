@@ -1,0 +1,163 @@
+#include "support/temp_dir.h"
+#include "toolkit/current_directory.h"
+#include "toolkit/directory_list_box.h"
+#include "toolkit/drive_combo_box.h"
+#include "toolkit/failure.h"
+#include "toolkit/file_list_box.h"
+#include "toolkit/filter_combo_box.h"
+
+#include <QStorageInfo>
+#include <QTest>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Browsing changes the process's current directory; each test gets it back.
+class Browser : public ::testing::Test {
+protected:
+    ~Browser() override { EXPECT_EQ(chdir(m_saved.c_str()), 0); }
+
+    std::vector<std::string> rows(const FileListBox& list) const {
+        std::vector<std::string> names;
+        for (int i = 0; i < list.Count(); ++i)
+            names.push_back(list.Row(i));
+        return names;
+    }
+    // The directory rows below the current one, as shown.
+    static std::vector<std::string> shownRows(const DirectoryListBox& list) {
+        std::vector<std::string> shown;
+        for (int i = 0; i < list.count(); ++i)
+            shown.push_back(list.item(i)->text().trimmed().toStdString());
+        return shown;
+    }
+    static QListWidgetItem* rowNamed(const DirectoryListBox& list, const QString& name) {
+        const auto found = list.findItems(name, Qt::MatchEndsWith);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+
+    TempDir dir;
+
+private:
+    std::string m_saved = currentDirectory();
+};
+
+TEST_F(Browser, FileListShowsWaveFilesOfAnyCaseSortedWithoutDirectories) {
+    for (const char* name : {"b.WAV", "a.wav", "C.Wav", "notes.txt", "x.wave", "wav", "\xe9t\xe9.wav"})
+        dir.write(name, "RIFF");
+    dir.mkdir("folder.wav");
+    std::filesystem::create_symlink(dir.file("gone.txt"), dir.file("dangling.wav"));
+    FileListBox list;
+    list.SetMask("*.wav");
+    list.SetDirectory(dir.path());
+
+    EXPECT_EQ(rows(list), (std::vector<std::string>{"C.Wav", "a.wav", "b.WAV", "\xe9t\xe9.wav"}));
+    EXPECT_EQ(list.count(), 4);
+    EXPECT_EQ(list.item(3)->text(), QString::fromUtf8("\xe9t\xe9.wav")); // shown as far as it decodes
+    EXPECT_EQ(list.FileName(), "");
+    list.setCurrentRow(3);
+    EXPECT_EQ(list.FileName(), dir.path() + "/\xe9t\xe9.wav");
+
+    // A directory that is gone lists nothing.
+    list.SetDirectory(dir.file("missing"));
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.FileName(), "");
+}
+
+TEST_F(Browser, FilterChoosesTheMaskOfItsFileList) {
+    dir.write("song.wav", "RIFF");
+    dir.write("notes.txt", "");
+    FileListBox list;
+    list.SetDirectory(dir.path());
+    FilterComboBox filter("Wave files (*.wav)|*.wav|All files (*.*)|*.*", &list);
+    EXPECT_EQ(rows(list), std::vector<std::string>{"song.wav"});
+    filter.setCurrentIndex(1);
+    EXPECT_EQ(rows(list), (std::vector<std::string>{"notes.txt", "song.wav"}));
+}
+
+TEST_F(Browser, DirectoryOpensOnDoubleClickOrEnterAndBecomesCurrent) {
+    dir.mkdir("one");
+    dir.mkdir("two");
+    dir.mkdir("two/inner");
+    ASSERT_EQ(::mkdir(dir.file("caf\xe9").c_str(), 0755), 0);
+    DirectoryListBox list;
+    std::vector<std::string> changes;
+    QObject::connect(&list, &DirectoryListBox::DirectoryChanged,
+                     [&](const std::string& directory) { changes.push_back(directory); });
+    list.resize(300, 400);
+    list.show();
+    list.SetDirectory(dir.path());
+    EXPECT_EQ(currentDirectory(), dir.path());
+    // The ancestors from the root down, the current one selected, then its subdirectories.
+    const std::vector<std::string> shown = shownRows(list);
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(shown.front(), "/");
+    EXPECT_EQ(std::vector<std::string>(shown.end() - 3, shown.end()),
+              (std::vector<std::string>{QString::fromUtf8("caf\xe9").toStdString(), "one", "two"}));
+    EXPECT_EQ(list.currentItem()->text().trimmed().toStdString(),
+              std::filesystem::path(dir.path()).filename());
+
+    QListWidgetItem* two = rowNamed(list, "two");
+    const QPoint onTwo = list.visualItemRect(two).center();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, onTwo);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, onTwo);
+    EXPECT_EQ(list.Directory(), dir.file("two"));
+    EXPECT_EQ(currentDirectory(), dir.file("two"));
+
+    list.setCurrentItem(rowNamed(list, "inner"));
+    QTest::keyClick(list.viewport(), Qt::Key_Return);
+    EXPECT_EQ(list.Directory(), dir.file("two/inner"));
+
+    // A name that is not UTF-8 still opens the directory it names.
+    list.SetDirectory(dir.path());
+    list.setCurrentRow(list.count() - 3);
+    QTest::keyClick(list.viewport(), Qt::Key_Return);
+    EXPECT_EQ(list.Directory(), dir.file("caf\xe9"));
+    EXPECT_EQ(changes, (std::vector<std::string>{dir.path(), dir.file("two"), dir.file("two/inner"),
+                                                 dir.path(), dir.file("caf\xe9")}));
+}
+
+TEST_F(Browser, VanishedDirectoryLeavesTheBrowserWhereItWas) {
+    dir.mkdir("here");
+    dir.mkdir("here/gone");
+    DirectoryListBox list;
+    list.SetDirectory(dir.file("here"));
+    std::filesystem::remove(dir.file("here/gone"));
+    list.setCurrentItem(rowNamed(list, "gone"));
+    QTest::keyClick(list.viewport(), Qt::Key_Return);
+    EXPECT_EQ(list.Directory(), dir.file("here"));
+    EXPECT_THROW(list.SetDirectory(dir.file("here/gone")), DirectoryFailure);
+
+    // The shown directory itself vanishes: its parent still opens.
+    std::filesystem::remove(dir.file("here"));
+    list.setCurrentItem(rowNamed(list, QString::fromStdString(std::filesystem::path(dir.path()).filename())));
+    QTest::keyClick(list.viewport(), Qt::Key_Return);
+    EXPECT_EQ(list.Directory(), dir.path());
+}
+
+TEST_F(Browser, DriveListOffersTheVolumesAndOpensTheRootOfTheChosenOne) {
+    DirectoryListBox directories;
+    directories.SetDirectory(dir.path());
+    DriveComboBox drives(&directories);
+    EXPECT_GE(drives.findText("/"), 0);
+    const QString volume = QStorageInfo(QString::fromStdString(dir.path())).rootPath();
+    EXPECT_EQ(drives.currentText(), volume);
+    ASSERT_EQ(::mkdir(dir.file("caf\xe9").c_str(), 0755), 0);
+    directories.SetDirectory(dir.file("caf\xe9"));
+    EXPECT_EQ(drives.currentText(), volume);
+    // A memory file system is a volume of its own.
+    if (QStorageInfo("/dev/shm").rootPath() == "/dev/shm") {
+        directories.SetDirectory("/dev/shm");
+        EXPECT_EQ(drives.currentText(), "/dev/shm");
+    }
+
+    const int root = drives.findText("/");
+    drives.setCurrentIndex(root);
+    emit drives.activated(root);
+    EXPECT_EQ(directories.Directory(), "/");
+    EXPECT_EQ(currentDirectory(), "/");
+}
+
+} // namespace
