@@ -10,6 +10,7 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tunedeck");
+    QApplication::setDesktopFileName("tunedeck");
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(drawAppIcon())));
 
     QtMessageBoxes boxes;
