@@ -10,10 +10,27 @@ ListBox::ListBox(QWidget* parent) : QListView(parent) {
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-        if (m_quiet == 0)
-            emit Click();
-    });
+}
+
+// A mouse press moves the current row before it selects it, so a signal of the selection model comes
+// too early to read the new selection; the change is judged once the view has handled the event.
+template <typename Input> void ListBox::userInput(Input input) {
+    const int before = ItemIndex();
+    input();
+    if (m_quiet == 0 && ItemIndex() != before)
+        emit Click();
+}
+
+void ListBox::mousePressEvent(QMouseEvent* event) {
+    userInput([&] { QListView::mousePressEvent(event); });
+}
+
+void ListBox::mouseMoveEvent(QMouseEvent* event) {
+    userInput([&] { QListView::mouseMoveEvent(event); });
+}
+
+void ListBox::keyPressEvent(QKeyEvent* event) {
+    userInput([&] { QListView::keyPressEvent(event); });
 }
 
 template <typename Change> void ListBox::quietly(Change change) {

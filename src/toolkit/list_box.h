@@ -35,7 +35,15 @@ public:
 signals:
     void Click();
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    // Runs the view's own handling of a user input event and raises Click when it changed the
+    // selection, once the selection and the scroll position have both settled.
+    template <typename Input> void userInput(Input input);
     // Runs a change of the program's own without raising Click.
     template <typename Change> void quietly(Change change);
 
