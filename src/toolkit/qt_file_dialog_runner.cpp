@@ -19,6 +19,8 @@ bool QtFileDialogRunner::Run(FileDialog& dialog) {
     QFileDialog box(QApplication::activeWindow());
     box.setOption(QFileDialog::DontUseNativeDialog);
     box.setOption(QFileDialog::DontConfirmOverwrite);
+    // The descriptions already name their masks; Qt's own copy of the mask stays out of sight.
+    box.setOption(QFileDialog::HideNameFilterDetails);
     box.setAcceptMode(dialog.kind == FileDialog::Kind::Open ? QFileDialog::AcceptOpen
                                                             : QFileDialog::AcceptSave);
     box.setFileMode(QFileDialog::AnyFile);
