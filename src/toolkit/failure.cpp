@@ -15,6 +15,9 @@ FileCreateFailure::FileCreateFailure(const std::string& fileName, const std::str
 FileWriteFailure::FileWriteFailure(const std::string& fileName, const std::string& reason)
     : FileFailure("Cannot write file \"" + fileName + "\": " + reason) {}
 
+FileReadFailure::FileReadFailure(const std::string& fileName, const std::string& reason)
+    : FileFailure("Cannot read file \"" + fileName + "\": " + reason) {}
+
 DirectoryFailure::DirectoryFailure(const std::string& directory, const std::string& reason)
     : Failure("Cannot change to directory \"" + directory + "\": " + reason) {}
 

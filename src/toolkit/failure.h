@@ -21,7 +21,7 @@ public:
     explicit ListIndexFailure(long index);
 };
 
-// Files: the three ways a file operation fails. The song list commands catch these by kind.
+// Files: the ways a file operation fails. The song list commands catch these by kind.
 class FileFailure : public Failure {
 public:
     using Failure::Failure;
@@ -37,6 +37,11 @@ public:
 class FileWriteFailure : public FileFailure {
 public:
     FileWriteFailure(const std::string& fileName, const std::string& reason);
+};
+// A file that was opened but could not be read to its end.
+class FileReadFailure : public FileFailure {
+public:
+    FileReadFailure(const std::string& fileName, const std::string& reason);
 };
 
 // A directory that the browser cannot enter.

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+class LineList;
+
+// Line files: plain text, one row per line. Song list files and the settings file are line files.
+
+// Opens fileName, empties target and appends each line to it as it is read; target's redrawing is
+// suspended meanwhile and resumed also after a failure. Lines end at CR LF, LF or CR (LF CR is two line
+// ends); the text ends at the end of the file or at the first NUL or Ctrl-Z; each row keeps the line's
+// first 255 bytes, never half a UTF-8 character.
+// FileOpenFailure, with target untouched, when the file cannot be opened (a directory cannot);
+// LineTooLongFailure for a line of more than 4095 bytes and FileReadFailure for a read error part-way,
+// both leaving in target the rows read before.
+void LoadLines(const std::string& fileName, LineList& target);
+
+// Writes each row's bytes followed by CR LF, replacing any file of that name. The rows go to a temporary
+// file that is renamed into place, so a failed save leaves an old file of that name as it was.
+// FileCreateFailure when the file cannot be created, FileWriteFailure when writing it fails.
+void SaveLines(const std::string& fileName, const LineList& rows);
