@@ -1,0 +1,205 @@
+#include "support/form_fixture.h"
+#include "support/temp_dir.h"
+#include "toolkit/current_directory.h"
+#include "toolkit/directory_list_box.h"
+#include "toolkit/failure.h"
+#include "toolkit/spin_edit.h"
+#include "toolkit/text.h"
+
+#include <QAction>
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+// Starts the program in a fresh start-up directory holding a "music" directory; the browser changes the
+// current directory, so the test's own is restored afterwards.
+struct SettingsFile : ::testing::Test {
+    SettingsFile() : previous(currentDirectory()), start(dir.path()), music(dir.mkdir("music")) {
+        enter(start);
+    }
+    ~SettingsFile() override { enter(previous); }
+
+    static void enter(const std::string& directory) {
+        if (chdir(directory.c_str()) != 0)
+            throw std::runtime_error("cannot enter " + directory);
+    }
+    std::string settingsName() const { return dir.file("tunedeck.ini"); }
+
+    const std::string previous;
+    TempDir dir;
+    const std::string start;
+    const std::string music;
+};
+
+struct StartCase {
+    const char* name;
+    std::optional<std::string> content; // nullopt: no settings file
+    bool inMusic;                       // else the browser stays on the start-up directory
+    int interval;
+    bool error;
+};
+
+TEST_F(SettingsFile, StartUpReadsWhatItCanAndReportsTheRest) {
+    const std::string m = music;
+    const StartCase cases[] = {
+        {"first start, no file", std::nullopt, false, 2000, true},
+        {"no lines", "", false, 2000, true},
+        {"one line", "workdirectory=" + m + "\r\n", true, 2000, true},
+        {"directory cannot be entered", "workdirectory=" + start + "/gone\r\ninterval=500\r\n", false, 2000,
+         true},
+        {"interval is no integer", "workdirectory=" + m + "\r\ninterval=15x\r\n", true, 2000, true},
+        {"blank after the interval", "workdirectory=" + m + "\r\ninterval=1500 \r\n", true, 2000, true},
+        {"line too long", std::string(5000, 'w') + "\r\ninterval=500\r\n", false, 2000, true},
+        {"swapped lines", "interval=1500\r\nworkdirectory=" + m + "\r\n", false, 2000, true},
+        {"NUL ends the text", "workdirectory=" + m + "\r\n\0interval=700\r\n"s, true, 2000, true},
+        {"interval clamped high", "workdirectory=" + m + "\r\ninterval=20000\r\n", true, 10000, false},
+        {"interval clamped low", "workdirectory=" + m + "\r\ninterval=-500\r\n", true, 0, false},
+        {"empty directory text", "workdirectory=\r\ninterval=1500\r\n", false, 1500, false},
+        {"any key, LF ends, hex", "WORKDIRECTORY=" + m + "\ninterval=$5DC\n", true, 1500, false},
+        {"CR ends, blank before, extra lines", "WorkDirectory:" + m + "\rINTERVAL= 1500\rmore\r", true, 1500,
+         false},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QString::fromStdString(settingsName()));
+        if (c.content)
+            dir.write("tunedeck.ini", *c.content);
+        enter(start);
+        FormFixture f;
+        f.form->Create();
+        EXPECT_EQ(f.form->StartDir, start);
+        EXPECT_EQ(f.form->DirectoryList->Directory(), c.inMusic ? music : start);
+        EXPECT_EQ(f.form->SpinInterval->Value(), c.interval);
+        EXPECT_EQ(f.boxes.texts("error").size(), c.error ? 1u : 0u);
+    }
+}
+
+TEST_F(SettingsFile, SettingsFileThatIsADirectory) {
+    dir.mkdir("tunedeck.ini");
+    FormFixture f;
+    f.form->Create();
+    ASSERT_EQ(f.boxes.texts("error").size(), 1u);
+    EXPECT_NE(f.boxes.texts("error")[0].find("tunedeck.ini"), std::string::npos);
+    EXPECT_EQ(f.form->DirectoryList->Directory(), start);
+    EXPECT_EQ(f.form->SpinInterval->Value(), 2000);
+
+    f.form->MenuFileExit->trigger();
+    EXPECT_EQ(f.boxes.texts("error").size(), 2u);
+    EXPECT_TRUE(f.form->isVisible());
+    EXPECT_TRUE(QDir(QString::fromStdString(settingsName())).exists());
+}
+
+TEST_F(SettingsFile, ExitWritesTwoLinesIntoStartDirAndNextStartReadsThem) {
+    {
+        FormFixture f;
+        f.form->Create();
+        f.form->DirectoryList->SetDirectory(music);
+        f.form->SpinInterval->SetValue(1500);
+        f.boxes.calls.clear();
+        f.form->MenuFileExit->trigger();
+        EXPECT_TRUE(f.boxes.calls.empty());
+        EXPECT_FALSE(f.form->isVisible());
+    }
+    const std::string expected = "workdirectory=" + music + "\r\ninterval=1500\r\n";
+    EXPECT_EQ(readBytes(settingsName()), expected);
+    EXPECT_EQ(expected.size(), 14 + music.size() + 2 + 15);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(music + "/tunedeck.ini")));
+
+    enter(start);
+    FormFixture again;
+    again.form->Create();
+    EXPECT_TRUE(again.boxes.calls.empty());
+    EXPECT_EQ(again.form->DirectoryList->Directory(), music);
+    EXPECT_EQ(again.form->SpinInterval->Value(), 1500);
+}
+
+TEST_F(SettingsFile, ExitAtTheRootDirectory) {
+    FormFixture f;
+    f.form->DirectoryList->SetDirectory("/");
+    f.form->StartDir = start;
+    f.form->MenuFileExit->trigger();
+    EXPECT_EQ(readBytes(settingsName()), "workdirectory=/\r\ninterval=2000\r\n");
+}
+
+// The field is read as typed, unclamped, while the focus is still in it; an empty field reads 0.
+TEST_F(SettingsFile, ExitWritesTheTypedInterval) {
+    for (const auto& [typed, line] :
+         {std::pair{"12000"s, "interval=12000"s}, std::pair{""s, "interval=0"s}}) {
+        FormFixture f;
+        f.form->StartDir = start;
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(f.form->SpinInterval, Qt::Key_Backspace);
+        QTest::keyClicks(f.form->SpinInterval, QString::fromStdString(typed));
+        f.form->MenuFileExit->trigger();
+        EXPECT_NE(readBytes(settingsName()).find("\r\n" + line + "\r\n"), std::string::npos)
+            << readBytes(settingsName());
+    }
+}
+
+TEST_F(SettingsFile, WriteFailureKeepsTheWindowOpen) {
+    FormFixture f;
+    f.form->show();
+    f.form->StartDir = start + "/gone";
+    f.form->MenuFileExit->trigger();
+    EXPECT_EQ(f.boxes.texts("error").size(), 1u);
+    EXPECT_TRUE(f.form->isVisible());
+}
+
+TEST_F(SettingsFile, ClosingTheWindowWritesNothing) {
+    FormFixture f;
+    f.form->StartDir = start;
+    f.form->close();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(settingsName())));
+}
+
+struct IntervalCase {
+    std::string text;
+    std::optional<int> value; // nullopt: a conversion failure
+};
+
+TEST(IntervalText, BlanksSignDecimalOrHexPattern) {
+    const IntervalCase cases[] = {
+        {"2000", 2000},
+        {" 1500", 1500},
+        {"   -12", -12},
+        {"+7", 7},
+        {"$5DC", 1500},
+        {"$5dc", 1500},
+        {"-$5DC", -1500},
+        {"$FFFFFFFF", -1},
+        {"$000000001", 1},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"0012", 12},
+        {"2147483648", {}},
+        {"$100000000", {}},
+        {"", {}},
+        {" ", {}},
+        {"+", {}},
+        {"-", {}},
+        {"$", {}},
+        {"1500 ", {}},
+        {"15 00", {}},
+        {"\t1500", {}},
+        {"- 12", {}},
+        {"0x10", {}},
+        {"$5DG", {}},
+        {"1e3", {}},
+        {"1500\r", {}},
+    };
+    for (const IntervalCase& c : cases) {
+        SCOPED_TRACE("'" + c.text + "'");
+        if (c.value)
+            EXPECT_EQ(settingsTextToInt(c.text), *c.value);
+        else
+            EXPECT_THROW(settingsTextToInt(c.text), ConversionFailure);
+    }
+}
+
+} // namespace
