@@ -1,0 +1,261 @@
+#include "support/form_fixture.h"
+#include "support/temp_dir.h"
+#include "support/wav_writer.h"
+#include "toolkit/list_box.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+Rows rowsOf(const ListBox& list) {
+    Rows rows;
+    for (int i = 0; i < list.Count(); ++i)
+        rows.push_back(list.Row(i));
+    return rows;
+}
+
+// songs a, b, c... and lengths 0:1, 0:2... as many as asked for.
+struct Editing : ::testing::Test {
+    void load(int songs, int lengths) {
+        for (int i = 0; i < songs; ++i)
+            w.ListSong->Append(std::string(1, static_cast<char>('a' + i)));
+        for (int i = 0; i < lengths; ++i)
+            w.ListTime->Append("0:" + std::to_string(i + 1));
+        w.LabelSongCount->setText(QString::number(songs));
+        w.ButtonPlay->setEnabled(songs > 0);
+        w.ButtonCount->setText("0:9");
+    }
+
+    FormFixture f;
+    TFormMain& w = *f.form;
+};
+
+struct DeleteCase {
+    const char* name;
+    int lengths;
+    int selected;
+    Rows songs;
+    Rows times;
+    int selectedAfter;
+};
+
+TEST_F(Editing, DeleteRemovesTheSameRowFromBothLists) {
+    const DeleteCase cases[] = {
+        {"middle row, lengths counted", 3, 1, {"a", "c"}, {"0:1", "0:3"}, 1},
+        {"last row", 3, 2, {"a", "b"}, {"0:1", "0:2"}, -1},
+        {"row the length column lacks", 1, 2, {"a", "b"}, {"0:1"}, -1},
+        {"before any count", 0, 0, {"b", "c"}, {}, 0},
+    };
+    for (const DeleteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.MenuFileNewSongList->trigger();
+        load(3, c.lengths);
+        w.CurrentSong = 2;
+        w.ListSong->SetItemIndex(c.selected);
+        w.ButtonDelete->click();
+        EXPECT_EQ(rowsOf(*w.ListSong), c.songs);
+        EXPECT_EQ(rowsOf(*w.ListTime), c.times);
+        EXPECT_EQ(w.ListSong->ItemIndex(), c.selectedAfter);
+        EXPECT_EQ(w.ListTime->ItemIndex(), c.lengths > c.selectedAfter ? c.selectedAfter : -1);
+        EXPECT_EQ(w.LabelSongCount->text(), "2");
+        EXPECT_EQ(w.ButtonCount->text(), "Count");
+        EXPECT_TRUE(w.ButtonPlay->isEnabled());
+        EXPECT_EQ(w.CurrentSong, 2);
+        EXPECT_TRUE(f.boxes.calls.empty());
+    }
+}
+
+TEST_F(Editing, DeletingTheLastSongIdlesThePlayer) {
+    TempDir dir;
+    w.MediaPlayer2.FileName = dir.file("song.wav");
+    writeTone(w.MediaPlayer2.FileName, 100);
+    w.MediaPlayer2.Open();
+    load(1, 1);
+    for (QPushButton* button : {w.ButtonPause, w.ButtonStop, w.ButtonNext, w.ButtonMinus, w.ButtonPlus})
+        button->setEnabled(true);
+    w.ButtonPause->setText("Resume");
+    w.TimerPositionDisplay->start();
+    w.ListSong->SetItemIndex(0);
+    w.ButtonDelete->click();
+
+    EXPECT_EQ(w.ListSong->Count(), 0);
+    EXPECT_EQ(w.ListTime->Count(), 0);
+    EXPECT_EQ(w.LabelSongCount->text(), "0");
+    EXPECT_FALSE(w.MediaPlayer2.IsOpen());
+    EXPECT_FALSE(w.ButtonPlay->isEnabled());
+    EXPECT_FALSE(w.ButtonPause->isEnabled());
+    EXPECT_EQ(w.ButtonPause->text(), "Pause");
+    EXPECT_FALSE(w.ButtonStop->isEnabled());
+    for (QPushButton* kept : {w.ButtonNext, w.ButtonMinus, w.ButtonPlus})
+        EXPECT_TRUE(kept->isEnabled());
+    EXPECT_TRUE(w.TimerPositionDisplay->isActive());
+    EXPECT_TRUE(f.boxes.calls.empty());
+}
+
+TEST_F(Editing, TheDelKeyDeletesWithAnyModifier) {
+    load(5, 0);
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+          Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        w.ListSong->SetItemIndex(0);
+        QTest::keyClick(w.ListSong, Qt::Key_Delete, modifiers);
+    }
+    QTest::keyClick(w.ListSong, Qt::Key_Backspace);
+    EXPECT_EQ(rowsOf(*w.ListSong), (Rows{"d", "e"}));
+    EXPECT_EQ(w.LabelSongCount->text(), "2");
+    EXPECT_TRUE(f.boxes.calls.empty());
+}
+
+TEST_F(Editing, EveryCommandNeedsASelection) {
+    for (const int songs : {0, 3}) {
+        w.MenuFileNewSongList->trigger();
+        load(songs, songs);
+        f.boxes.calls.clear();
+        w.ButtonDelete->click();
+        QTest::keyClick(w.ListSong, Qt::Key_Delete);
+        w.ButtonUp->click();
+        w.ButtonDown->click();
+        EXPECT_EQ(f.boxes.texts("info"), Rows(4, "No song is selected."));
+        EXPECT_EQ(f.boxes.calls.size(), 4u);
+        EXPECT_EQ(w.ListSong->Count(), songs);
+        EXPECT_EQ(w.ListTime->Count(), songs);
+        EXPECT_EQ(w.ButtonCount->text(), "0:9");
+    }
+}
+
+struct MoveCase {
+    const char* name;
+    int songs;
+    int lengths;
+    int selected;
+    bool up;
+    Rows songsAfter;
+    Rows timesAfter;
+    int selectedAfter;
+    int timeSelectedAfter;
+    bool listIndexFailure;
+};
+
+TEST_F(Editing, UpAndDownMoveTheSelectedSong) {
+    const Rows abc = {"a", "b", "c"};
+    const Rows lengths = {"0:1", "0:2", "0:3"};
+    const MoveCase cases[] = {
+        {"up, lengths equal", 3, 3, 2, true, {"a", "c", "b"}, {"0:1", "0:3", "0:2"}, 1, 1, false},
+        {"down, lengths equal", 3, 3, 0, false, {"b", "a", "c"}, {"0:2", "0:1", "0:3"}, 1, 1, false},
+        {"up on the first row", 3, 3, 0, true, abc, lengths, 0, 0, false},
+        {"down on the last row", 3, 3, 2, false, abc, lengths, 2, 2, false},
+        {"up, a single song", 1, 1, 0, true, {"a"}, {"0:1"}, 0, 0, false},
+        {"down, a single song", 1, 1, 0, false, {"a"}, {"0:1"}, 0, 0, false},
+        {"up, no lengths", 3, 0, 1, true, {"b", "a", "c"}, {}, 0, -1, false},
+        {"up, lengths shorter but both rows there",
+         3,
+         2,
+         1,
+         true,
+         {"b", "a", "c"},
+         {"0:2", "0:1"},
+         0,
+         0,
+         false},
+        {"up, lengths shorter", 3, 1, 2, true, {"a", "c", "b"}, {"0:1"}, 1, 0, true},
+        {"down, lengths shorter", 3, 2, 1, false, {"a", "c", "b"}, {"0:1", "0:2"}, 2, 1, true},
+    };
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.MenuFileNewSongList->trigger();
+        f.boxes.calls.clear();
+        load(c.songs, c.lengths);
+        w.CurrentSong = 1;
+        w.ListSong->SetItemIndex(c.selected);
+        w.ListTime->SetItemIndex(c.selected < c.lengths ? c.selected : 0);
+        (c.up ? w.ButtonUp : w.ButtonDown)->click();
+        EXPECT_EQ(rowsOf(*w.ListSong), c.songsAfter);
+        EXPECT_EQ(rowsOf(*w.ListTime), c.timesAfter);
+        EXPECT_EQ(w.ListSong->ItemIndex(), c.selectedAfter);
+        EXPECT_EQ(w.ListTime->ItemIndex(), c.timeSelectedAfter);
+        EXPECT_EQ(w.LabelSongCount->text(), QString::number(c.songs));
+        EXPECT_EQ(w.ButtonCount->text(), "0:9");
+        EXPECT_EQ(w.CurrentSong, 1);
+        const Rows errors = f.boxes.texts("error");
+        EXPECT_EQ(errors.size(), c.listIndexFailure ? 1u : 0u);
+        if (c.listIndexFailure && !errors.empty()) {
+            EXPECT_NE(errors[0].find("List index"), std::string::npos);
+        }
+        EXPECT_TRUE(f.boxes.texts("info").empty());
+    }
+}
+
+TEST_F(Editing, NewSongListEmptiesBothLists) {
+    load(3, 3);
+    w.ButtonPause->setEnabled(true);
+    w.ButtonPause->setText("Resume");
+    w.ButtonStop->setEnabled(true);
+    w.SongListFile = "/lists/rock.slt";
+    w.setWindowTitle("/lists/rock.slt");
+    w.MenuFileNewSongList->trigger();
+    EXPECT_EQ(w.ListSong->Count(), 0);
+    EXPECT_EQ(w.ListTime->Count(), 0);
+    EXPECT_EQ(w.LabelSongCount->text(), "0");
+    EXPECT_EQ(w.ButtonCount->text(), "Count");
+    EXPECT_FALSE(w.ButtonPlay->isEnabled());
+    EXPECT_FALSE(w.ButtonPause->isEnabled());
+    EXPECT_FALSE(w.ButtonStop->isEnabled());
+    EXPECT_EQ(w.ButtonPause->text(), "Resume");
+    EXPECT_EQ(w.SongListFile, "/lists/rock.slt");
+    EXPECT_EQ(w.windowTitle(), "/lists/rock.slt");
+}
+
+QPoint centreOfRow(const ListBox& list, int row) {
+    return list.visualRect(list.model()->index(row, 0)).center();
+}
+
+// Real mouse and keyboard input on the views; the handlers' own selections raise no click.
+TEST_F(Editing, UserSelectionIsMirroredIntoTheOtherList) {
+    load(60, 60);
+    QSignalSpy songClicks(w.ListSong, &ListBox::Click);
+    QSignalSpy timeClicks(w.ListTime, &ListBox::Click);
+    w.ListSong->SetTopIndex(10);
+    QTest::mouseClick(w.ListSong->viewport(), Qt::LeftButton, {}, centreOfRow(*w.ListSong, 12));
+    EXPECT_EQ(w.ListSong->ItemIndex(), 12);
+    EXPECT_EQ(w.ListTime->ItemIndex(), 12);
+    EXPECT_EQ(w.ListTime->TopIndex(), 10);
+
+    w.ListTime->setFocus();
+    QTest::keyClick(w.ListTime, Qt::Key_Down);
+    QTest::keyClick(w.ListTime, Qt::Key_PageDown);
+    const int row = w.ListTime->ItemIndex();
+    EXPECT_GT(row, 13);
+    EXPECT_EQ(w.ListSong->ItemIndex(), row);
+    EXPECT_EQ(w.ListSong->TopIndex(), w.ListTime->TopIndex());
+    EXPECT_GT(w.ListSong->TopIndex(), 10);
+    EXPECT_EQ(songClicks.count(), 1);
+    EXPECT_EQ(timeClicks.count(), 2);
+
+    w.ButtonUp->click();
+    w.ButtonDown->click();
+    w.ButtonDelete->click();
+    w.MenuFileOpenSongList->trigger(); // cancelled
+    EXPECT_EQ(songClicks.count(), 1);
+    EXPECT_EQ(timeClicks.count(), 2);
+    EXPECT_TRUE(f.boxes.calls.empty());
+}
+
+TEST_F(Editing, ClickOnARowTheLengthColumnLacks) {
+    load(30, 8);
+    QTest::mouseClick(w.ListSong->viewport(), Qt::LeftButton, {}, centreOfRow(*w.ListSong, 5));
+    EXPECT_EQ(w.ListTime->ItemIndex(), 5);
+    QTest::mouseClick(w.ListSong->viewport(), Qt::LeftButton, {}, centreOfRow(*w.ListSong, 12));
+    EXPECT_EQ(w.ListSong->ItemIndex(), 12);
+    EXPECT_EQ(w.ListTime->ItemIndex(), -1);
+    EXPECT_TRUE(f.boxes.calls.empty());
+}
+
+} // namespace
