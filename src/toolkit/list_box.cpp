@@ -33,6 +33,16 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
     userInput([&] { QListView::keyPressEvent(event); });
 }
 
+// QListView lays out every row again on any change of data, which costs a frame at 100 000 rows. All rows
+// take the size of row 0, so only a change there can move anything; other rows are just repainted.
+void ListBox::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                          const QList<int>& roles) {
+    if (topLeft.row() == 0)
+        QListView::dataChanged(topLeft, bottomRight, roles);
+    else
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 template <typename Change> void ListBox::quietly(Change change) {
     ++m_quiet;
     try {
