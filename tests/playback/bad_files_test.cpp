@@ -12,25 +12,9 @@
 
 namespace {
 
-// A 16-bit PCM WAV header with the given fields, followed by `dataBytes` bytes of sound.
+// A 16-bit PCM WAV file with the given header fields, followed by `dataBytes` bytes of sound.
 std::string waveBytes(int channels, std::uint32_t rate, std::uint32_t dataSizeField, std::size_t dataBytes) {
-    std::string bytes;
-    const auto u32 = [&](std::uint32_t value) { bytes.append(reinterpret_cast<const char*>(&value), 4); };
-    const auto u16 = [&](std::uint16_t value) { bytes.append(reinterpret_cast<const char*>(&value), 2); };
-    bytes += "RIFF";
-    u32(36 + dataSizeField);
-    bytes += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(static_cast<std::uint16_t>(channels));
-    u32(rate);
-    u32(rate * static_cast<std::uint32_t>(channels) * 2);
-    u16(static_cast<std::uint16_t>(channels * 2));
-    u16(16);
-    bytes += "data";
-    u32(dataSizeField);
-    bytes.append(dataBytes, '\x10');
-    return bytes;
+    return waveHeader(channels, rate, 16, dataSizeField) + std::string(dataBytes, '\x10');
 }
 
 struct BadFileFixture {

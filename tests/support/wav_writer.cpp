@@ -24,3 +24,27 @@ void writeTone(const std::string& fileName, std::int64_t milliseconds, WavSpec s
                 0.25f * static_cast<float>(std::sin(2 * M_PI * 440.0 * frame / spec.sampleRate));
     writeSamples(fileName, samples, spec);
 }
+
+std::string waveHeader(int channels, std::uint32_t sampleRate, int bitsPerSample, std::uint32_t dataBytes) {
+    std::string bytes;
+    // Little-endian, as the format and this platform are.
+    const auto u32 = [&](std::uint32_t value) { bytes.append(reinterpret_cast<const char*>(&value), 4); };
+    const auto u16 = [&](std::uint32_t value) {
+        const auto narrow = static_cast<std::uint16_t>(value);
+        bytes.append(reinterpret_cast<const char*>(&narrow), 2);
+    };
+    const auto blockAlign = static_cast<std::uint32_t>(channels * bitsPerSample / 8);
+    bytes += "RIFF";
+    u32(36 + dataBytes);
+    bytes += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(static_cast<std::uint32_t>(channels));
+    u32(sampleRate);
+    u32(sampleRate * blockAlign);
+    u16(blockAlign);
+    u16(static_cast<std::uint32_t>(bitsPerSample));
+    bytes += "data";
+    u32(dataBytes);
+    return bytes;
+}

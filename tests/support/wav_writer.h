@@ -16,3 +16,5 @@ struct WavSpec {
 void writeTone(const std::string& fileName, std::int64_t milliseconds, WavSpec spec = {});
 // A file holding exactly these interleaved samples.
 void writeSamples(const std::string& fileName, const std::vector<float>& samples, WavSpec spec = {});
+// The 44-byte header of a PCM WAV file, with whatever field values a test needs, true or not.
+std::string waveHeader(int channels, std::uint32_t sampleRate, int bitsPerSample, std::uint32_t dataBytes);

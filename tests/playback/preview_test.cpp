@@ -1,0 +1,122 @@
+#include "support/form_fixture.h"
+#include "support/temp_dir.h"
+#include "support/wav_writer.h"
+#include "toolkit/file_list_box.h"
+#include "toolkit/list_box.h"
+
+#include <QPushButton>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A browser showing two candidates of one second; the song list holds them too when `withSongs`.
+struct PreviewFixture : FormFixture {
+    explicit PreviewFixture(bool withSongs = false) {
+        writeTone(dir.file("First.WAV"), 1000, WavSpec{8000, 1});
+        writeTone(dir.file("second.wav"), 1000, WavSpec{8000, 1});
+        form->FileList->SetDirectory(dir.path());
+        if (withSongs)
+            form->AddAll->click();
+        form->ButtonPlay->setEnabled(false);
+        form->ButtonStop->setEnabled(true);
+    }
+    void selectCandidate(int row) { form->FileList->setCurrentRow(row); }
+    void click() { form->ButtonTestPlay->click(); }
+    std::string caption() const { return form->ButtonTestPlay->text().toStdString(); }
+
+    TempDir dir;
+};
+
+TEST(Preview, PlaysTheSelectedCandidateAsTheBrowserNamesIt) {
+    PreviewFixture f;
+    f.selectCandidate(0);
+    f.click();
+    EXPECT_EQ(f.caption(), "Stop");
+    EXPECT_EQ(f.form->MediaPlayer1.FileName, f.dir.file("First.WAV"));
+    EXPECT_EQ(f.form->MediaPlayer1.Mode(), MediaMode::Playing);
+    EXPECT_FALSE(f.form->ButtonPlay->isEnabled());
+    EXPECT_FALSE(f.form->ButtonStop->isEnabled());
+    EXPECT_TRUE(f.boxes.calls.empty());
+}
+
+TEST(Preview, StoppingEnablesPlayOnlyWhenTheListHasSongs) {
+    for (const bool withSongs : {false, true}) {
+        SCOPED_TRACE(withSongs ? "songs listed" : "empty list");
+        PreviewFixture f(withSongs);
+        f.selectCandidate(0);
+        f.click();
+        f.selectCandidate(1); // another file selected meanwhile changes nothing
+        f.click();
+        EXPECT_EQ(f.caption(), "Play");
+        EXPECT_FALSE(f.form->MediaPlayer1.IsOpen());
+        EXPECT_EQ(f.form->MediaPlayer1.FileName, f.dir.file("First.WAV"));
+        EXPECT_EQ(f.form->ButtonPlay->isEnabled(), withSongs);
+        EXPECT_FALSE(f.form->ButtonStop->isEnabled());
+        f.processEvents(); // the stopped preview's notice finds it ended already
+        EXPECT_EQ(f.caption(), "Play");
+        EXPECT_EQ(f.form->ButtonPlay->isEnabled(), withSongs);
+    }
+}
+
+TEST(Preview, APreviewPlayedToItsEndEndsItselfAndLeavesPlayDisabled) {
+    PreviewFixture f(true);
+    f.selectCandidate(1);
+    f.click();
+    f.audio.advance(1100);
+    f.processEvents();
+    EXPECT_EQ(f.caption(), "Play");
+    EXPECT_FALSE(f.form->MediaPlayer1.IsOpen());
+    EXPECT_FALSE(f.form->ButtonPlay->isEnabled());
+    EXPECT_FALSE(f.form->ButtonStop->isEnabled());
+}
+
+TEST(Preview, NoFileSelectedIsToldWhateverTheCaption) {
+    PreviewFixture f;
+    f.click();
+    EXPECT_EQ(f.boxes.texts("info"), std::vector<std::string>{"No file selected."});
+    EXPECT_EQ(f.caption(), "Play");
+    EXPECT_FALSE(f.form->MediaPlayer1.IsOpen());
+
+    f.selectCandidate(0);
+    f.click();
+    f.form->FileList->SetDirectory(f.dir.mkdir("elsewhere")); // the user browses on; the preview goes on
+    f.click();
+    EXPECT_EQ(f.boxes.texts("info").size(), 2u);
+    EXPECT_EQ(f.caption(), "Stop");
+    EXPECT_EQ(f.audio.sounding(), 1);
+    f.audio.advance(1100);
+    f.processEvents();
+    EXPECT_EQ(f.caption(), "Play");
+}
+
+TEST(Preview, AFailedOpenLeavesTheCaptionPlay) {
+    PreviewFixture f(true);
+    f.form->ButtonPlay->setEnabled(true);
+    f.selectCandidate(1);
+    std::filesystem::remove(f.dir.file("second.wav"));
+    f.click();
+    ASSERT_EQ(f.boxes.texts("error").size(), 1u);
+    EXPECT_NE(f.boxes.texts("error")[0].find("second.wav"), std::string::npos);
+    EXPECT_EQ(f.form->MediaPlayer1.FileName, f.dir.file("second.wav"));
+    EXPECT_EQ(f.caption(), "Play");
+    EXPECT_TRUE(f.form->ButtonPlay->isEnabled());
+    EXPECT_TRUE(f.form->ButtonStop->isEnabled());
+}
+
+TEST(Preview, ThePreviewAndTheListSoundTogether) {
+    PreviewFixture f(true);
+    f.selectCandidate(0);
+    f.click();
+    f.form->ButtonPlay->setEnabled(true); // as Count leaves it
+    f.form->ButtonPlay->click();
+    EXPECT_EQ(f.audio.sounding(), 2);
+    f.audio.advance(1100); // both songs end
+    f.processEvents();
+    EXPECT_EQ(f.caption(), "Play");
+    EXPECT_EQ(f.form->CurrentSong, 1);
+    EXPECT_EQ(f.form->MediaPlayer2.Mode(), MediaMode::Playing);
+    EXPECT_EQ(f.audio.sounding(), 1);
+}
+
+} // namespace
