@@ -59,8 +59,8 @@ void MediaDevice::detach() {
 }
 
 void MediaDevice::Play() {
-    requireOpen();
     const bool notify = takeNotify();
+    requireOpen();
     detach();
     endPendingNotice(NotifyResult::Superseded);
     m_state = State::Stopped;
@@ -74,16 +74,16 @@ void MediaDevice::Play() {
 }
 
 void MediaDevice::Stop() {
-    requireOpen();
     takeNotify();
+    requireOpen();
     detach();
     endPendingNotice(NotifyResult::Aborted);
     m_state = State::Stopped;
 }
 
 void MediaDevice::Pause() {
-    requireOpen();
     takeNotify();
+    requireOpen();
     if (Mode() == MediaMode::Playing) {
         m_output.setPaused(*m_voice, true);
         m_state = State::Paused;
@@ -98,8 +98,8 @@ std::int32_t MediaDevice::Position() const {
 }
 
 void MediaDevice::SetPosition(std::int32_t milliseconds) {
-    requireOpen();
     takeNotify();
+    requireOpen();
     detach();
     endPendingNotice(NotifyResult::Aborted);
     m_state = State::Stopped;

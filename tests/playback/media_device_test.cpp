@@ -58,7 +58,10 @@ TEST(MediaDevice, ClosedDeviceRefusesCommandsButNotReads) {
     };
     for (const auto& [name, command] : commands) {
         SCOPED_TRACE(name);
+        f.device.Notify = false;
         EXPECT_THROW(command(), DeviceNotOpenFailure);
+        EXPECT_EQ(f.device.Notify, std::string(name) != "Length") << "a failed command takes the flag too";
+        f.device.Notify = true;
     }
     EXPECT_NO_THROW(f.device.Close());
     EXPECT_EQ(f.device.Position(), 0);

@@ -1,6 +1,7 @@
 #include "playback/media_device.h"
 #include "playback/sdl_audio_output.h"
 #include "support/form_fixture.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "support/wav_writer.h"
 #include "toolkit/failure.h"
@@ -8,33 +9,11 @@
 
 #include <QPushButton>
 #include <QTest>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <optional>
 
 // These tests play real sound through SDL's dummy and disk drivers, so they wait for it; each waits at
 // most a few hundred milliseconds of sound.
 namespace {
-
-// Sets an environment variable for one scope, for SDL to read when it starts.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 struct SdlPlayer {
     explicit SdlPlayer(SdlAudioOutput& output) : device(DeviceType::WaveAudio, output) {
