@@ -214,6 +214,23 @@ TEST(ListPlayback, TheLengthListFollowsTheSelectionWhereItHasTheRow) {
     EXPECT_TRUE(f.boxes.calls.empty());
 }
 
+// The list may hold more rows than a 16-bit row number counts.
+TEST(ListPlayback, RowsBeyondSixteenBitsPlayAndMoveOn) {
+    PlaybackFixture f({3000, 3000});
+    f.form->ListSong->BeginUpdate();
+    for (int row = 2; row < 40'002; ++row)
+        f.form->ListSong->Append(f.song(row % 2));
+    f.form->ListSong->EndUpdate();
+    f.select(40'000);
+    play(f);
+    EXPECT_EQ(f.form->CurrentSong, 40'000);
+    f.playToEnd();
+    EXPECT_EQ(f.form->CurrentSong, 40'001);
+    EXPECT_EQ(f.form->ListSong->ItemIndex(), 40'001);
+    EXPECT_EQ(controlsOf(*f.form), state::playing);
+    EXPECT_TRUE(f.boxes.calls.empty());
+}
+
 TEST(ListPlayback, TheWaitHoldsTheThreadWithTheNextSongNamedAndTheDeviceClosed) {
     PlaybackFixture f({1000, 1000});
     f.setInterval("2000");

@@ -9,6 +9,7 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 
 // These tests play real sound through SDL's dummy and disk drivers, so they wait for it; each waits at
@@ -85,6 +86,22 @@ TEST(SdlOutput, PausingTheOnlyVoiceRestsTheDevice) {
     player.device.Pause();
     EXPECT_TRUE(output.running());
     EXPECT_TRUE(endsSuccessfully(player));
+}
+
+TEST(SdlOutput, LeavesInterruptAndTerminateToTheProgram) {
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
+    TempDir dir;
+    SdlAudioOutput output;
+    SdlPlayer player(output);
+    player.device.FileName = dir.file("a.wav");
+    writeTone(player.device.FileName, 50);
+    player.device.Open();
+    PLAY_OR_SKIP(player.device);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction action {};
+        sigaction(signal, nullptr, &action);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << "signal " << signal;
+    }
 }
 
 TEST(SdlOutput, TheCaptureHoldsExactlyTheFilesSamples) {
