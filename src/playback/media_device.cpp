@@ -19,6 +19,7 @@ void MediaDevice::requireOpen() const {
         throw DeviceNotOpenFailure();
 }
 
+// Every command takes the flag, also one that fails.
 bool MediaDevice::takeNotify() {
     return std::exchange(Notify, true);
 }
