@@ -2,14 +2,43 @@
 
 #include "toolkit/failure.h"
 
+#include <QEvent>
+#include <QHeaderView>
 #include <QScrollBar>
 
-ListBox::ListBox(QWidget* parent) : QListView(parent) {
+ListBox::ListBox(QWidget* parent) : QTableView(parent) {
     setModel(&m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setUniformItemSizes(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setCornerButtonEnabled(false);
+    horizontalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    fitRowHeight();
+}
+
+void ListBox::fitRowHeight() {
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height());
+}
+
+void ListBox::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitRowHeight();
+}
+
+// Home and End go to the first and last row, as in a list, not to the ends of the row.
+QModelIndex ListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
 }
 
 // A mouse press moves the current row before it selects it, so a signal of the selection model comes
@@ -22,25 +51,15 @@ template <typename Input> void ListBox::userInput(Input input) {
 }
 
 void ListBox::mousePressEvent(QMouseEvent* event) {
-    userInput([&] { QListView::mousePressEvent(event); });
+    userInput([&] { QTableView::mousePressEvent(event); });
 }
 
 void ListBox::mouseMoveEvent(QMouseEvent* event) {
-    userInput([&] { QListView::mouseMoveEvent(event); });
+    userInput([&] { QTableView::mouseMoveEvent(event); });
 }
 
 void ListBox::keyPressEvent(QKeyEvent* event) {
-    userInput([&] { QListView::keyPressEvent(event); });
-}
-
-// QListView lays out every row again on any change of data, which costs a frame at 100 000 rows. All rows
-// take the size of row 0, so only a change there can move anything; other rows are just repainted.
-void ListBox::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                          const QList<int>& roles) {
-    if (topLeft.row() == 0)
-        QListView::dataChanged(topLeft, bottomRight, roles);
-    else
-        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    userInput([&] { QTableView::keyPressEvent(event); });
 }
 
 template <typename Change> void ListBox::quietly(Change change) {

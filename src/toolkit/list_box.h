@@ -3,11 +3,14 @@
 #include "toolkit/line_list.h"
 #include "toolkit/row_model.h"
 
-#include <QListView>
+#include <QTableView>
 
 // A single-selection list box whose rows are byte strings.
 // Click is emitted when the user changes the selection (mouse or keyboard), never when the program does.
-class ListBox : public QListView, public LineList {
+// It is a one-column table without headers or grid: a table places rows of a fixed height by arithmetic,
+// where a QListView lays out every row again on each insertion, removal or change, a frame's time at
+// 100 000 rows.
+class ListBox : public QTableView, public LineList {
     Q_OBJECT
 public:
     explicit ListBox(QWidget* parent = nullptr);
@@ -39,8 +42,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                     const QList<int>& roles = QList<int>()) override;
+    void changeEvent(QEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     // Runs the view's own handling of a user input event and raises Click when it changed the
@@ -48,6 +51,8 @@ private:
     template <typename Input> void userInput(Input input);
     // Runs a change of the program's own without raising Click.
     template <typename Change> void quietly(Change change);
+    // One line of the list's font, as a list box row is high.
+    void fitRowHeight();
 
     RowModel m_model;
     int m_quiet = 0;
