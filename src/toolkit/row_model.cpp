@@ -6,14 +6,6 @@ int RowModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
 }
 
-// The views ask for an index of every row on each layout; this answers without the base class's
-// virtual row and column counts.
-QModelIndex RowModel::index(int row, int column, const QModelIndex& parent) const {
-    if (row < 0 || row >= count() || column != 0 || parent.isValid())
-        return {};
-    return createIndex(row, 0);
-}
-
 QVariant RowModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count())
         return {};
