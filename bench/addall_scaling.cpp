@@ -8,13 +8,20 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 // AddAll of n candidates into a song list of n rows, for n = 10 000 and 20 000: the time must grow linearly.
 // The only candidate already listed is the last one, against the last row, so a comparison done row by
 // row would meet it only at the very end: the worst case of the quadratic way.
+// Time is the user-interface thread's processor time, so that other work on a busy machine does not count.
 namespace {
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 class AddAllCase {
 public:
@@ -36,9 +43,9 @@ public:
         form.LabelSongCount->setText(QString::number(m_n));
         m_form.boxes.calls.clear();
 
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuMs();
         form.AddAll->click();
-        const auto end = std::chrono::steady_clock::now();
+        const double end = threadCpuMs();
 
         const bool right =
             form.ListSong->Count() == 2 * m_n &&
@@ -51,7 +58,7 @@ public:
             std::fprintf(stderr, "AddAll of %d candidates gave a wrong result\n", m_n);
             std::exit(1);
         }
-        return std::chrono::duration<double, std::milli>(end - start).count();
+        return end - start;
     }
 
 private:
@@ -73,12 +80,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName("Tunedeck");
     AddAllCase small(10000);
     AddAllCase large(20000);
-    const SideBySide times = SideBySide::run(
-        9, [&] { return small.measure(); }, [&] { return large.measure(); });
-    const double smallMs = SideBySide::median(times.a);
-    const double largeMs = SideBySide::median(times.b);
-    printFigure("addall_10k_into_10k", smallMs, "ms");
-    printFigure("addall_20k_into_20k", largeMs, "ms");
-    printFigure("addall_scaling", largeMs / smallMs, "ratio");
+    SideBySide::run(
+        21, [&] { return large.measure(); }, [&] { return small.measure(); })
+        .printMedians("addall_20k_into_20k", "addall_10k_into_10k", "addall_scaling");
     return 0;
 }

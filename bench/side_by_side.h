@@ -20,6 +20,9 @@ struct SideBySide {
         return result;
     }
 
+    // Prints each side's median in milliseconds, then the ratio of A's median to B's.
+    void printMedians(const char* nameA, const char* nameB, const char* ratioName) const;
+
     static double median(std::vector<double> values) {
         std::sort(values.begin(), values.end());
         const std::size_t middle = values.size() / 2;
@@ -31,4 +34,12 @@ struct SideBySide {
 inline void printFigure(const char* name, double value, const char* unit) {
     std::printf("%s: %.3f %s\n", name, value, unit);
     std::fflush(stdout);
+}
+
+inline void SideBySide::printMedians(const char* nameA, const char* nameB, const char* ratioName) const {
+    const double medianA = median(a);
+    const double medianB = median(b);
+    printFigure(nameA, medianA, "ms");
+    printFigure(nameB, medianB, "ms");
+    printFigure(ratioName, medianA / medianB, "ratio");
 }

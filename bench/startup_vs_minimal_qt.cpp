@@ -133,13 +133,9 @@ int main(int argc, char* argv[]) {
         home.write(name, "RIFF");
     home.write("tunedeck.ini", "workdirectory=" + home.path() + "\r\ninterval=2000\r\n");
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    const SideBySide times = SideBySide::run(
+    SideBySide::run(
         15, [&] { return timeChild(self, "tunedeck", home.path()); },
-        [&] { return timeChild(self, "minimal", home.path()); });
-    const double tunedeckMs = SideBySide::median(times.a);
-    const double minimalMs = SideBySide::median(times.b);
-    printFigure("startup_tunedeck", tunedeckMs, "ms");
-    printFigure("startup_minimal_qt", minimalMs, "ms");
-    printFigure("startup_vs_minimal_qt", tunedeckMs / minimalMs, "ratio");
+        [&] { return timeChild(self, "minimal", home.path()); })
+        .printMedians("startup_tunedeck", "startup_minimal_qt", "startup_vs_minimal_qt");
     return 0;
 }

@@ -142,7 +142,9 @@ TEST_F(Browser, DriveListOffersTheVolumesAndOpensTheRootOfTheChosenOne) {
     directories.SetDirectory(dir.path());
     DriveComboBox drives(&directories);
     EXPECT_GE(drives.findText("/"), 0);
-    const QString volume = QStorageInfo(QString::fromStdString(dir.path())).rootPath();
+    // Inside a chroot no mount may cover the directory; the list then shows the root.
+    const QStorageInfo storage(QString::fromStdString(dir.path()));
+    const QString volume = storage.isValid() ? storage.rootPath() : "/";
     EXPECT_EQ(drives.currentText(), volume);
     ASSERT_EQ(::mkdir(dir.file("caf\xe9").c_str(), 0755), 0);
     directories.SetDirectory(dir.file("caf\xe9"));
