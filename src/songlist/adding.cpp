@@ -7,7 +7,9 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -41,23 +43,30 @@ void TFormMain::ButtonAddClick(QObject*) {
 }
 
 // Every candidate is appended; the first one already listed (rows added in this run included) raises
-// the repetition notice, shown once at the end. The rows are looked up in a set, so a large directory
-// added to a large list costs linear time.
+// the repetition notice, shown once at the end. The paths are made first, so the rows and the paths can be
+// looked up as views in one set: a large directory added to a large list costs linear time and no copy.
 void TFormMain::AddAllClick(QObject*) {
+    const int candidates = FileList->Count();
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(candidates));
+    for (int i = 0; i < candidates; ++i)
+        paths.push_back(cutText(songPathForm(joinPath(FileList->Directory(), FileList->Row(i)))));
     bool repetition = false;
-    std::unordered_set<std::string> listed;
-    if (ListSong->Count() > 0 && FileList->Count() > 0)
+    if (!paths.empty()) {
+        std::unordered_set<std::string_view> listed;
+        listed.reserve(static_cast<std::size_t>(ListSong->Count()) + paths.size());
         for (int row = 0; row < ListSong->Count(); ++row)
             listed.insert(ListSong->Row(row));
-    const int candidates = FileList->Count();
+        for (const std::string& path : paths)
+            if (!listed.insert(path).second) {
+                repetition = true;
+                break;
+            }
+    }
     ListSong->BeginUpdate();
     try {
-        for (int i = 0; i < candidates; ++i) {
-            const std::string path = cutText(songPathForm(joinPath(FileList->Directory(), FileList->Row(i))));
-            if (!repetition)
-                repetition = !listed.insert(path).second;
-            ListSong->Append(path);
-        }
+        for (std::string& path : paths)
+            ListSong->Append(std::move(path));
     } catch (...) {
         ListSong->EndUpdate();
         throw;
