@@ -20,13 +20,13 @@ class Browser : public ::testing::Test {
 protected:
     ~Browser() override { EXPECT_EQ(chdir(m_saved.c_str()), 0); }
 
-    std::vector<std::string> rows(const FileListBox& list) const {
+    static std::vector<std::string> rows(const FileListBox& list) {
         std::vector<std::string> names;
         for (int i = 0; i < list.Count(); ++i)
             names.push_back(list.Row(i));
         return names;
     }
-    // The directory rows below the current one, as shown.
+    // Every row as shown, without its indent.
     static std::vector<std::string> shownRows(const DirectoryListBox& list) {
         std::vector<std::string> shown;
         for (int i = 0; i < list.count(); ++i)
