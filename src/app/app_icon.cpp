@@ -4,7 +4,7 @@
 #include <QPainterPath>
 
 QImage drawAppIcon() {
-    QImage image(32, 32, QImage::Format_ARGB32);
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     // Two-coloured background: navy above the diagonal, teal below.
