@@ -166,14 +166,14 @@ TEST(Count, LongListMatchesThePlayerRowForRow) {
     Rows expected;
     const int songs = 300, failing = 257;
     for (int i = 0; i < songs; ++i) {
-        const WavSpec& spec = specs[i % std::size(specs)];
+        const WavSpec& wav = specs[i % std::size(specs)];
         const std::string name =
-            std::to_string(i) + ((spec.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC ? ".flac" : ".wav");
+            std::to_string(i) + ((wav.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC ? ".flac" : ".wav");
         if (i == failing) {
             f.addRow(f.dir.write(name, "RIFF\x24\0\0\0WAVE"));
             continue;
         }
-        const std::string path = f.addSong(name, 37 * i + i % 3, spec);
+        const std::string path = f.addSong(name, 37 * i + i % 3, wav);
         MediaDevice player(DeviceType::AutoSelect, f.audio);
         player.FileName = path;
         player.Open();

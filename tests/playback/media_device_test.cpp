@@ -17,9 +17,9 @@ struct DeviceFixture {
     explicit DeviceFixture(DeviceType type = DeviceType::AutoSelect) : device(type, audio) {
         device.OnNotify = [this] { notices.push_back(device.NotifyValue()); };
     }
-    void open(const std::string& name, std::int64_t milliseconds, WavSpec spec = {}) {
+    void open(const std::string& name, std::int64_t milliseconds, WavSpec wav = {}) {
         device.FileName = dir.file(name);
-        writeTone(device.FileName, milliseconds, spec);
+        writeTone(device.FileName, milliseconds, wav);
         device.Open();
     }
     std::vector<NotifyResult> deliver() {
@@ -263,11 +263,11 @@ TEST(MediaDevice, EveryWaveVariantPlaysToItsEnd) {
         {48000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16},   {8000, 6, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
         {96000, 12, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT}, {22050, 1, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM},
     };
-    for (const WavSpec& spec : variants) {
-        SCOPED_TRACE(testing::Message() << spec.sampleRate << " Hz, " << spec.channels << " ch, format "
-                                        << std::hex << spec.format);
+    for (const WavSpec& wav : variants) {
+        SCOPED_TRACE(testing::Message() << wav.sampleRate << " Hz, " << wav.channels << " ch, format "
+                                        << std::hex << wav.format);
         DeviceFixture f(DeviceType::WaveAudio);
-        f.open("v.wav", 500, spec);
+        f.open("v.wav", 500, wav);
         EXPECT_GE(f.device.Length(), 499);
         f.device.Play();
         EXPECT_LE(f.audio.sounding(), 1);

@@ -57,11 +57,11 @@ TEST(SdlOutput, EveryWaveVariantPlaysToItsEndAndTheDeviceRestsBetween) {
         {22050, 6, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},   {44100, 12, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
         {11025, 1, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM},
     };
-    for (const WavSpec& spec : variants) {
-        SCOPED_TRACE(testing::Message() << spec.sampleRate << " Hz, " << spec.channels << " ch, format "
-                                        << std::hex << spec.format);
+    for (const WavSpec& wav : variants) {
+        SCOPED_TRACE(testing::Message() << wav.sampleRate << " Hz, " << wav.channels << " ch, format "
+                                        << std::hex << wav.format);
         player.device.FileName = dir.file("v.wav");
-        writeTone(player.device.FileName, 60, spec);
+        writeTone(player.device.FileName, 60, wav);
         player.device.Open();
         PLAY_OR_SKIP(player.device);
         EXPECT_TRUE(output.running());

@@ -3,26 +3,26 @@
 #include <cmath>
 #include <stdexcept>
 
-void writeSamples(const std::string& fileName, const std::vector<float>& samples, WavSpec spec) {
+void writeSamples(const std::string& fileName, const std::vector<float>& samples, WavSpec wav) {
     SF_INFO info{};
-    info.samplerate = spec.sampleRate;
-    info.channels = spec.channels;
-    info.format = spec.format;
+    info.samplerate = wav.sampleRate;
+    info.channels = wav.channels;
+    info.format = wav.format;
     SNDFILE* file = sf_open(fileName.c_str(), SFM_WRITE, &info);
     if (file == nullptr)
         throw std::runtime_error("cannot write fixture " + fileName + ": " + sf_strerror(nullptr));
-    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size() / spec.channels));
+    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size() / wav.channels));
     sf_close(file);
 }
 
-void writeTone(const std::string& fileName, std::int64_t milliseconds, WavSpec spec) {
-    const std::int64_t frames = spec.sampleRate * milliseconds / 1000;
-    std::vector<float> samples(static_cast<std::size_t>(frames * spec.channels));
+void writeTone(const std::string& fileName, std::int64_t milliseconds, WavSpec wav) {
+    const std::int64_t frames = wav.sampleRate * milliseconds / 1000;
+    std::vector<float> samples(static_cast<std::size_t>(frames * wav.channels));
     for (std::int64_t frame = 0; frame < frames; ++frame)
-        for (int channel = 0; channel < spec.channels; ++channel)
-            samples[static_cast<std::size_t>(frame * spec.channels + channel)] =
-                0.25f * static_cast<float>(std::sin(2 * M_PI * 440.0 * frame / spec.sampleRate));
-    writeSamples(fileName, samples, spec);
+        for (int channel = 0; channel < wav.channels; ++channel)
+            samples[static_cast<std::size_t>(frame * wav.channels + channel)] =
+                0.25f * static_cast<float>(std::sin(2 * M_PI * 440.0 * frame / wav.sampleRate));
+    writeSamples(fileName, samples, wav);
 }
 
 std::string waveHeader(int channels, std::uint32_t sampleRate, int bitsPerSample, std::uint32_t dataBytes) {

@@ -13,8 +13,8 @@ struct WavSpec {
 };
 
 // A file of `milliseconds` of a quiet tone (exact frame count: rate * ms / 1000).
-void writeTone(const std::string& fileName, std::int64_t milliseconds, WavSpec spec = {});
+void writeTone(const std::string& fileName, std::int64_t milliseconds, WavSpec wav = {});
 // A file holding exactly these interleaved samples.
-void writeSamples(const std::string& fileName, const std::vector<float>& samples, WavSpec spec = {});
+void writeSamples(const std::string& fileName, const std::vector<float>& samples, WavSpec wav = {});
 // The 44-byte header of a PCM WAV file, with whatever field values a test needs, true or not.
 std::string waveHeader(int channels, std::uint32_t sampleRate, int bitsPerSample, std::uint32_t dataBytes);
