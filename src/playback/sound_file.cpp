@@ -40,6 +40,8 @@ bool matches(int wanted, int format) {
 } // namespace
 
 SoundFile::SoundFile(const std::string& fileName, Accept accept) {
+    if (fileName.empty())
+        throw MediaFailure("No file name is given");
     const int wanted = accept == Accept::WaveOnly ? SF_FORMAT_WAV : formatForExtension(fileName);
     if (wanted == 0)
         throw MediaFailure("Cannot determine the device type from the file name extension: " + fileName);

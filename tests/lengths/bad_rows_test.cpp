@@ -43,9 +43,8 @@ TEST(CountBadRows, EachStopsTheCountAtItsRow) {
         const std::string failure = f.playerFailure(c.row);
         ASSERT_FALSE(failure.empty());
         EXPECT_EQ(f.boxes.texts("error"), std::vector<std::string>{failure});
-        if (!c.row.empty()) {
-            EXPECT_NE(failure.find(c.row), std::string::npos) << "the failure names the row: " << failure;
-        }
+        EXPECT_NE(failure.find(c.row.empty() ? "No file name" : c.row), std::string::npos)
+            << "the failure names the row: " << failure;
         EXPECT_EQ(f.lengths(), std::vector<std::string>{"0:1"});
         EXPECT_EQ(f.total(), "Count");
         EXPECT_FALSE(f.form->MediaPlayer2.IsOpen());
