@@ -1,5 +1,6 @@
 #include "files/line_file.h"
 #include "files/line_reader.h"
+#include "support/rows.h"
 #include "support/temp_dir.h"
 #include "toolkit/failure.h"
 #include "toolkit/string_list.h"
@@ -13,13 +14,6 @@
 namespace {
 
 using Rows = std::vector<std::string>;
-
-Rows rowsOf(const LineList& list) {
-    Rows rows;
-    for (int i = 0; i < list.Count(); ++i)
-        rows.push_back(list.Row(i));
-    return rows;
-}
 
 Rows loadFile(const std::string& fileName) {
     StringList list;

@@ -1,4 +1,5 @@
 #include "support/form_fixture.h"
+#include "support/rows.h"
 #include "support/temp_dir.h"
 #include "toolkit/list_box.h"
 
@@ -10,13 +11,6 @@
 namespace {
 
 const std::string SongListFilter = "SongList files (*.slt)|*.slt|All files (*.*)|*.*";
-
-std::vector<std::string> rowsOf(const ListBox& list) {
-    std::vector<std::string> rows;
-    for (int i = 0; i < list.Count(); ++i)
-        rows.push_back(list.Row(i));
-    return rows;
-}
 
 // A window with an earlier list and count shown, so that what an Open changes, or leaves, shows.
 struct SongListFiles : ::testing::Test {

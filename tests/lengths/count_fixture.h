@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/form_fixture.h"
+#include "support/rows.h"
 #include "support/temp_dir.h"
 #include "support/wav_writer.h"
 #include "toolkit/failure.h"
@@ -25,8 +26,8 @@ struct CountFixture : FormFixture {
     void addRow(const std::string& row) { form->ListSong->Append(row); }
     void count() { form->ButtonCount->click(); }
 
-    std::vector<std::string> lengths() const { return rows(*form->ListTime); }
-    std::vector<std::string> songs() const { return rows(*form->ListSong); }
+    std::vector<std::string> lengths() const { return rowsOf(*form->ListTime); }
+    std::vector<std::string> songs() const { return rowsOf(*form->ListSong); }
     std::string total() const { return form->ButtonCount->text().toStdString(); }
 
     // The text the song list player fails with when it opens this file; empty when it opens.
@@ -39,13 +40,6 @@ struct CountFixture : FormFixture {
             return failure.what();
         }
         return {};
-    }
-
-    static std::vector<std::string> rows(const ListBox& list) {
-        std::vector<std::string> result;
-        for (int i = 0; i < list.Count(); ++i)
-            result.push_back(list.Row(i));
-        return result;
     }
 
     TempDir dir;

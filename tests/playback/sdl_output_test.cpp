@@ -20,6 +20,12 @@ struct SdlPlayer {
     explicit SdlPlayer(SdlAudioOutput& output) : device(DeviceType::WaveAudio, output) {
         device.OnNotify = [this] { notices.push_back(device.NotifyValue()); };
     }
+    // Writes a tone of `milliseconds` into `fileName` and opens the device on it.
+    void openTone(const std::string& fileName, std::int64_t milliseconds, WavSpec wav = {}) {
+        device.FileName = fileName;
+        writeTone(fileName, milliseconds, wav);
+        device.Open();
+    }
     MediaDevice device;
     std::vector<NotifyResult> notices;
 };
@@ -60,9 +66,7 @@ TEST(SdlOutput, EveryWaveVariantPlaysToItsEndAndTheDeviceRestsBetween) {
     for (const WavSpec& wav : variants) {
         SCOPED_TRACE(testing::Message() << wav.sampleRate << " Hz, " << wav.channels << " ch, format "
                                         << std::hex << wav.format);
-        player.device.FileName = dir.file("v.wav");
-        writeTone(player.device.FileName, 60, wav);
-        player.device.Open();
+        player.openTone(dir.file("v.wav"), 60, wav);
         PLAY_OR_SKIP(player.device);
         EXPECT_TRUE(output.running());
         EXPECT_TRUE(endsSuccessfully(player));
@@ -77,9 +81,7 @@ TEST(SdlOutput, PausingTheOnlyVoiceRestsTheDevice) {
     TempDir dir;
     SdlAudioOutput output;
     SdlPlayer player(output);
-    player.device.FileName = dir.file("a.wav");
-    writeTone(player.device.FileName, 100);
-    player.device.Open();
+    player.openTone(dir.file("a.wav"), 100);
     PLAY_OR_SKIP(player.device);
     player.device.Pause();
     EXPECT_FALSE(output.running());
@@ -93,9 +95,7 @@ TEST(SdlOutput, LeavesInterruptAndTerminateToTheProgram) {
     TempDir dir;
     SdlAudioOutput output;
     SdlPlayer player(output);
-    player.device.FileName = dir.file("a.wav");
-    writeTone(player.device.FileName, 50);
-    player.device.Open();
+    player.openTone(dir.file("a.wav"), 50);
     PLAY_OR_SKIP(player.device);
     for (const int signal : {SIGINT, SIGTERM}) {
         struct sigaction action {};

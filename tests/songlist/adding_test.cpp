@@ -1,4 +1,5 @@
 #include "support/form_fixture.h"
+#include "support/rows.h"
 #include "support/temp_dir.h"
 #include "toolkit/directory_list_box.h"
 #include "toolkit/file_list_box.h"
@@ -22,12 +23,7 @@ struct AddFixture : FormFixture {
             if (form->FileList->Row(i) == name)
                 form->FileList->setCurrentRow(i);
     }
-    std::vector<std::string> songs() const {
-        std::vector<std::string> rows;
-        for (int i = 0; i < form->ListSong->Count(); ++i)
-            rows.push_back(form->ListSong->Row(i));
-        return rows;
-    }
+    std::vector<std::string> songs() const { return rowsOf(*form->ListSong); }
     std::string count() const { return form->LabelSongCount->text().toStdString(); }
     TempDir dir;
 };

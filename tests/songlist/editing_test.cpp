@@ -1,4 +1,5 @@
 #include "support/form_fixture.h"
+#include "support/rows.h"
 #include "support/temp_dir.h"
 #include "support/wav_writer.h"
 #include "toolkit/list_box.h"
@@ -14,13 +15,6 @@
 namespace {
 
 using Rows = std::vector<std::string>;
-
-Rows rowsOf(const ListBox& list) {
-    Rows rows;
-    for (int i = 0; i < list.Count(); ++i)
-        rows.push_back(list.Row(i));
-    return rows;
-}
 
 // songs a, b, c... and lengths 0:1, 0:2... as many as asked for.
 struct Editing : ::testing::Test {

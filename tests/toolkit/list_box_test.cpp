@@ -1,3 +1,4 @@
+#include "support/rows.h"
 #include "toolkit/failure.h"
 #include "toolkit/list_box.h"
 
@@ -14,12 +15,7 @@ struct ListFixture {
             list.Append(row);
         list.show();
     }
-    std::vector<std::string> rows() const {
-        std::vector<std::string> result;
-        for (int i = 0; i < list.Count(); ++i)
-            result.push_back(list.Row(i));
-        return result;
-    }
+    std::vector<std::string> rows() const { return rowsOf(list); }
     ListBox list;
 };
 
