@@ -2,8 +2,8 @@
 // stereo file plays, in windows alternating with windows in which the output is open and idle (median of
 // each); and the time from Play to the first frames handed to the output (median and worst of repeated
 // plays on the open device, and the first play, which opens it).
-#include "playback/media_device.h"
-#include "playback/sdl_audio_output.h"
+#include "media/media_device.h"
+#include "media/sdl_audio_output.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "support/wav_writer.h"

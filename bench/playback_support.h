@@ -3,7 +3,7 @@
 // What the playback benchmarks share: the program's window on the real SDL output, a capture of what it
 // sounded, and the process's memory.
 #include "app/form_main.h"
-#include "playback/sdl_audio_output.h"
+#include "media/sdl_audio_output.h"
 #include "support/manual_clock.h"
 #include "support/scripted_boxes.h"
 #include "support/scripted_dialogs.h"

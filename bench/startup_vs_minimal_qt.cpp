@@ -1,7 +1,7 @@
 #include "side_by_side.h"
 
 #include "app/form_main.h"
-#include "playback/sdl_audio_output.h"
+#include "media/sdl_audio_output.h"
 #include "support/scripted_boxes.h"
 #include "support/temp_dir.h"
 #include "toolkit/clock.h"
@@ -76,7 +76,7 @@ int runMinimal(int argc, char* argv[]) {
     QApplication::setApplicationName("Tunedeck");
     QMainWindow window;
     window.setCentralWidget(new QLabel("Tunedeck"));
-    window.resize(711, 491);
+    window.resize(TFormMain::OuterWidth, TFormMain::OuterHeight);
     const FirstPaint paint(window);
     window.show();
     return application.exec();

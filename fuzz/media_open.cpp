@@ -4,9 +4,9 @@
 // The first byte chooses the file's extension (and with it the decoder the song list player takes) and
 // how the rest is used: as the whole file, or as bytes XORed over a valid generated file of one of the
 // formats, so that the search starts deep inside every decoder instead of at its first magic number.
-#include "playback/audio_output.h"
-#include "playback/media_device.h"
-#include "playback/sound_file.h"
+#include "media/audio_output.h"
+#include "media/media_device.h"
+#include "media/sound_file.h"
 #include "toolkit/failure.h"
 
 #include <cstdint>
@@ -107,7 +107,7 @@ void openOnDevice(DeviceType type, const std::string& fileName, AudioOutput& out
 
 void decodeSome(const std::string& fileName) {
     try {
-        SoundFile file(fileName, SoundFile::Accept::ByExtension);
+        SoundFile file(fileName, DeviceType::AutoSelect);
         (void)file.lengthMs();
         constexpr std::int64_t block = 512;
         std::vector<float> samples(static_cast<std::size_t>(block * file.channels()));

@@ -1,6 +1,6 @@
 #include "app/app_icon.h"
 #include "app/form_main.h"
-#include "playback/sdl_audio_output.h"
+#include "media/sdl_audio_output.h"
 #include "toolkit/clock.h"
 #include "toolkit/qt_file_dialog_runner.h"
 #include "toolkit/qt_message_boxes.h"
@@ -20,6 +20,5 @@ int main(int argc, char* argv[]) {
     TFormMain FormMain(Services{boxes, dialogs, audio, clock});
     FormMain.Create();
     FormMain.show();
-    application.exec();
-    return 0;
+    return application.exec();
 }

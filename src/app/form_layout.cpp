@@ -165,7 +165,7 @@ void TFormMain::buildLayout() {
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
     move(249, 109);
-    resize(711, 491);
+    resize(OuterWidth, OuterHeight);
 }
 
 void TFormMain::showEvent(QShowEvent* event) {
@@ -187,7 +187,7 @@ bool TFormMain::event(QEvent* event) {
 // The stored size is the outer size, frame included. Until the window is framed, the client area takes it
 // all.
 void TFormMain::fitOuterSize() {
-    const QSize outerSize(711, 491);
+    const QSize outerSize(OuterWidth, OuterHeight);
     const QSize frame = frameGeometry().size() - geometry().size();
     if (frame.isNull())
         return;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/services.h"
-#include "playback/media_device.h"
+#include "media/media_device.h"
 #include "toolkit/file_dialog.h"
 
 #include <QMainWindow>
@@ -26,6 +26,10 @@ class SpinEdit;
 class TFormMain : public QMainWindow {
     Q_OBJECT
 public:
+    // The window's outer size, frame, caption bar and menu bar included.
+    static constexpr int OuterWidth = 711;
+    static constexpr int OuterHeight = 491;
+
     explicit TFormMain(Services services, QWidget* parent = nullptr);
     ~TFormMain() override;
 
@@ -81,35 +85,43 @@ public:
     FileDialog OpenDialog;
     FileDialog SaveDialog;
 
-    // Handlers. Each receives the control that raised the event and ignores it.
-    void FormCreate(QObject* Sender);
+    // Handlers, under the file that defines each. Each receives the control that raised the event and
+    // ignores it.
+    // app/version.cpp
     void MenuFileVersionClick(QObject* Sender);
-    void MenuFileExitClick(QObject* Sender);
-    void MenuFileNewSongListClick(QObject* Sender);
-    void MenuFileOpenSongListClick(QObject* Sender);
-    void MenuFileSaveSongListClick(QObject* Sender);
+    // songlist/adding.cpp
     void ButtonAddClick(QObject* Sender);
     void AddAllClick(QObject* Sender);
+    // songlist/editing.cpp
     void ButtonDeleteClick(QObject* Sender);
     void DeleteKeyPress(QObject* Sender, int Key);
+    void DeleteSelectedSong(); // shared by the two delete events
     void ButtonUpClick(QObject* Sender);
     void ButtonDownClick(QObject* Sender);
+    void MenuFileNewSongListClick(QObject* Sender);
     void ListSongClick(QObject* Sender);
     void ListTimeClick(QObject* Sender);
+    // playback/list_playback.cpp
     void ButtonPlayClick(QObject* Sender);
     void ButtonPauseClick(QObject* Sender);
     void ButtonStopClick(QObject* Sender);
     void ButtonNextClick(QObject* Sender);
     void MediaPlayer2Notify(QObject* Sender);
+    // playback/position.cpp
     void TimerPositionDisplayTimer(QObject* Sender);
     void ButtonMinusClick(QObject* Sender);
     void ButtonPlusClick(QObject* Sender);
+    // playback/preview.cpp
     void ButtonTestPlayClick(QObject* Sender);
     void MediaPlayer1Notify(QObject* Sender);
+    // lengths/count.cpp
     void ButtonCountClick(QObject* Sender);
-
-    // Shared by the two delete events.
-    void DeleteSelectedSong();
+    // files/settings_file.cpp
+    void FormCreate(QObject* Sender);
+    void MenuFileExitClick(QObject* Sender);
+    // files/song_list_file.cpp
+    void MenuFileOpenSongListClick(QObject* Sender);
+    void MenuFileSaveSongListClick(QObject* Sender);
 
     const Services& services() const { return m_services; }
 

@@ -3,11 +3,11 @@
 #include "files/line_reader.h"
 #include "toolkit/failure.h"
 #include "toolkit/line_list.h"
+#include "toolkit/regular_file.h"
+#include "toolkit/suspended_redraw.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -16,24 +16,13 @@ namespace {
 // An open file descriptor, closed when it goes, also after a failure.
 class ReadableFile {
 public:
-    // Only regular files: a directory cannot be read as text, and opening a pipe or a device could wait
-    // forever. Opening does not block, so a FIFO is refused rather than waited on.
-    explicit ReadableFile(const std::string& fileName)
-        : m_fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+    // Only regular files: a directory cannot be read as text, and a pipe or a device could keep the
+    // reader waiting forever.
+    explicit ReadableFile(const std::string& fileName) {
+        std::string reason;
+        m_fd = openRegularFile(fileName, reason);
         if (m_fd < 0)
-            throw FileOpenFailure(fileName, std::strerror(errno));
-        struct stat info {};
-        const char* refusal = nullptr;
-        if (::fstat(m_fd, &info) != 0)
-            refusal = std::strerror(errno);
-        else if (S_ISDIR(info.st_mode))
-            refusal = std::strerror(EISDIR);
-        else if (!S_ISREG(info.st_mode))
-            refusal = "Not a regular file";
-        if (refusal) {
-            ::close(m_fd);
-            throw FileOpenFailure(fileName, refusal);
-        }
+            throw FileOpenFailure(fileName, reason);
     }
     ~ReadableFile() { ::close(m_fd); }
     ReadableFile(const ReadableFile&) = delete;
@@ -70,12 +59,6 @@ void readAll(const ReadableFile& file, const std::string& fileName, LineList& ta
 
 void LoadLines(const std::string& fileName, LineList& target) {
     const ReadableFile file(fileName);
-    target.BeginUpdate();
-    try {
-        readAll(file, fileName, target);
-    } catch (...) {
-        target.EndUpdate();
-        throw;
-    }
-    target.EndUpdate();
+    const SuspendedRedraw redraw(target);
+    readAll(file, fileName, target);
 }

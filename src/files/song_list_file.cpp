@@ -24,24 +24,30 @@ void prepareDialog(FileDialog& dialog, const TFormMain& form) {
     }
 }
 
-void rememberSongListFile(TFormMain& form, const std::string& fileName) {
-    form.SongListFile = fileName;
+// Prepares and runs the dialog, then `action` on the chosen file. A failure of the Expected kind is told as
+// `refusal` followed by the file's name; once the action succeeds the file is the one remembered and shown.
+template <typename Expected, typename Action>
+bool actOnChosenFile(TFormMain& form, FileDialog& dialog, const std::string& refusal, Action action) {
+    prepareDialog(dialog, form);
+    if (!dialog.Execute())
+        return false;
+    try {
+        action(dialog.FileName);
+    } catch (const Expected&) {
+        form.services().boxes.InfoBox(refusal + dialog.FileName);
+        return false;
+    }
+    form.SongListFile = dialog.FileName;
     form.setWindowTitle(QFile::decodeName(QByteArray::fromStdString(form.SongListFile)));
+    return true;
 }
 
 } // namespace
 
 void TFormMain::MenuFileOpenSongListClick(QObject*) {
-    prepareDialog(OpenDialog, *this);
-    if (!OpenDialog.Execute())
+    if (!actOnChosenFile<FileOpenFailure>(*this, OpenDialog, "Cannot read ",
+                                          [this](const std::string& file) { LoadLines(file, *ListSong); }))
         return;
-    try {
-        LoadLines(OpenDialog.FileName, *ListSong);
-    } catch (const FileOpenFailure&) {
-        services().boxes.InfoBox("Cannot read " + OpenDialog.FileName);
-        return;
-    }
-    rememberSongListFile(*this, OpenDialog.FileName);
     ButtonPlay->setEnabled(true);
     ListTime->Clear();
     ButtonCount->setText("Count");
@@ -53,14 +59,6 @@ void TFormMain::MenuFileSaveSongListClick(QObject*) {
         services().boxes.InfoBox("Nothing to save.");
         return;
     }
-    prepareDialog(SaveDialog, *this);
-    if (!SaveDialog.Execute())
-        return;
-    try {
-        SaveLines(SaveDialog.FileName, *ListSong);
-    } catch (const FileFailure&) {
-        services().boxes.InfoBox("Cannot write " + SaveDialog.FileName);
-        return;
-    }
-    rememberSongListFile(*this, SaveDialog.FileName);
+    actOnChosenFile<FileFailure>(*this, SaveDialog, "Cannot write ",
+                                 [this](const std::string& file) { SaveLines(file, *ListSong); });
 }

@@ -4,6 +4,7 @@
 #include "lengths/length_lookahead.h"
 #include "toolkit/list_box.h"
 #include "toolkit/message_boxes.h"
+#include "toolkit/suspended_redraw.h"
 #include "toolkit/text.h"
 
 #include <QLabel>
@@ -11,25 +12,6 @@
 #include <QTimer>
 
 namespace {
-
-// Appends rows to a list without announcing each one; the list shows them in one go when the guard ends,
-// after a failure too, so that the rows before a failing song are shown.
-class DeferredAppends {
-public:
-    explicit DeferredAppends(ListBox& list) : m_list(list) { m_list.BeginUpdate(); }
-    ~DeferredAppends() { m_list.EndUpdate(); }
-    DeferredAppends(const DeferredAppends&) = delete;
-    DeferredAppends& operator=(const DeferredAppends&) = delete;
-
-private:
-    ListBox& m_list;
-};
-
-// What the player opens: the read-ahead must accept and refuse exactly the files the player does.
-SoundFile::Accept acceptedBy(const MediaDevice& player) {
-    return player.Type() == DeviceType::WaveAudio ? SoundFile::Accept::WaveOnly
-                                                  : SoundFile::Accept::ByExtension;
-}
 
 // Opens the player on its file name (a failure ends the count here), reads the length and closes.
 std::int32_t measureOn(MediaDevice& player) {
@@ -72,8 +54,8 @@ void TFormMain::ButtonCountClick(QObject*) {
     MediaPlayer2.Close();
 
     const int songs = ListSong->Count();
-    LengthLookahead lookahead(rowsOf(*ListSong), acceptedBy(MediaPlayer2));
-    const DeferredAppends appends(*ListTime);
+    LengthLookahead lookahead(rowsOf(*ListSong), MediaPlayer2.Type());
+    const SuspendedRedraw redraw(*ListTime);
     for (int i = 0; i < songs; ++i) {
         MediaPlayer2.FileName = ListSong->Row(i);
         std::optional<std::int32_t> length = lookahead.take(static_cast<std::size_t>(i));

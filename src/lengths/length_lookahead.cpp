@@ -15,9 +15,8 @@ std::size_t workerCount(std::size_t files) {
 
 } // namespace
 
-LengthLookahead::LengthLookahead(std::vector<std::string> fileNames, SoundFile::Accept accept)
-    : m_fileNames(std::move(fileNames)), m_accept(accept),
-      m_slots(std::make_unique<Slot[]>(m_fileNames.size())) {
+LengthLookahead::LengthLookahead(std::vector<std::string> fileNames, DeviceType type)
+    : m_fileNames(std::move(fileNames)), m_type(type), m_slots(std::make_unique<Slot[]>(m_fileNames.size())) {
     const std::size_t workers = workerCount(m_fileNames.size());
     m_workers.reserve(workers);
     try {
@@ -40,7 +39,7 @@ void LengthLookahead::work() {
         Slot& slot = m_slots[row];
         int state = Unopened;
         try {
-            slot.length = SoundFile(m_fileNames[row], m_accept).lengthMs();
+            slot.length = SoundFile(m_fileNames[row], m_type).lengthMs();
             state = Measured;
         } catch (...) {
             // The caller opens this file again and reports its failure.

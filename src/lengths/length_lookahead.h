@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/sound_file.h"
+#include "media/sound_file.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,13 +13,13 @@
 // Reads the lengths of songs on worker threads ahead of the event thread, so that counting a long list
 // waits for the disk and the header parsing of many files at once instead of one file after another.
 //
-// Workers open the files in row order, as SoundFile with the given acceptance, and keep the length only.
+// Workers open the files in row order, as a device of the given type would, and keep the length only.
 // A file that a worker cannot open is reported without a reason: libsndfile keeps the text of a failed
 // open in process-wide state that concurrent opens overwrite, so the caller opens that file again itself
 // after stop(), when no worker runs.
 class LengthLookahead {
 public:
-    LengthLookahead(std::vector<std::string> fileNames, SoundFile::Accept accept);
+    LengthLookahead(std::vector<std::string> fileNames, DeviceType type);
     ~LengthLookahead();
     LengthLookahead(const LengthLookahead&) = delete;
     LengthLookahead& operator=(const LengthLookahead&) = delete;
@@ -41,7 +41,7 @@ private:
     void work();
 
     const std::vector<std::string> m_fileNames;
-    const SoundFile::Accept m_accept;
+    const DeviceType m_type;
     const std::unique_ptr<Slot[]> m_slots;
     std::atomic<std::size_t> m_nextRow{0};
     std::atomic<bool> m_stopping{false};

@@ -1,12 +1,10 @@
 #include "app/form_main.h"
 
 #include "playback/interval_wait.h"
+#include "playback/playback_states.h"
 #include "toolkit/list_box.h"
 
-#include <QAction>
-#include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -27,46 +25,17 @@ void loadRow(TFormMain& form, int row) {
     form.MediaPlayer2.Play();
 }
 
-// An enabled timer keeps its rhythm.
-void enableTimer(QTimer& timer) {
-    if (!timer.isActive())
-        timer.start();
-}
-
-// The state after the list ended by itself or through Next: the preview stays disabled.
-void endOfList(TFormMain& form) {
-    form.MediaPlayer2.Close();
-    form.ButtonMinus->setEnabled(false);
-    form.ButtonPlus->setEnabled(false);
-    form.ButtonPause->setText("Pause");
-    form.ButtonPause->setEnabled(false);
-    form.ButtonStop->setEnabled(false);
-    form.ButtonNext->setEnabled(false);
-    form.MenuFileOpenSongList->setEnabled(true);
-    form.MenuFileNewSongList->setEnabled(true);
-    form.TimerPositionDisplay->stop();
-}
-
 } // namespace
 
 void TFormMain::ButtonPlayClick(QObject*) {
     CurrentSong = selectedOrFirst(*ListSong);
     ListSong->SetItemIndex(CurrentSong);
     loadRow(*this, CurrentSong);
-    ButtonPause->setEnabled(true);
-    ButtonPause->setText("Pause");
-    ButtonMinus->setEnabled(true);
-    ButtonPlus->setEnabled(true);
-    ButtonStop->setEnabled(true);
-    ButtonNext->setEnabled(true);
-    ButtonTestPlay->setEnabled(false);
-    MenuFileNewSongList->setEnabled(false);
-    MenuFileOpenSongList->setEnabled(false);
-    enableTimer(*TimerPositionDisplay);
+    showPlaying(*this);
 }
 
 void TFormMain::ButtonPauseClick(QObject*) {
-    ButtonPause->setText(ButtonPause->text() == "Pause" ? "Resume" : "Pause");
+    showPaused(*this, ButtonPause->text() == "Pause");
     MediaPlayer2.Notify = false;
     MediaPlayer2.Pause();
 }
@@ -74,17 +43,7 @@ void TFormMain::ButtonPauseClick(QObject*) {
 void TFormMain::ButtonStopClick(QObject*) {
     MediaPlayer2.Stop();
     MediaPlayer2.Close();
-    TimerPositionDisplay->stop();
-    LabelPosition->setText("0:0");
-    ButtonMinus->setEnabled(false);
-    ButtonPlus->setEnabled(false);
-    ButtonPause->setEnabled(false);
-    ButtonPause->setText("Pause");
-    ButtonNext->setEnabled(false);
-    ButtonTestPlay->setEnabled(true);
-    ButtonStop->setEnabled(false);
-    MenuFileNewSongList->setEnabled(true);
-    MenuFileOpenSongList->setEnabled(true);
+    showAfterStop(*this);
 }
 
 void TFormMain::ButtonNextClick(QObject*) {
@@ -94,16 +53,14 @@ void TFormMain::ButtonNextClick(QObject*) {
         selectRow(*this, CurrentSong);
         MediaPlayer2.Close();
         loadRow(*this, CurrentSong);
-        ButtonMinus->setEnabled(true);
-        ButtonPlus->setEnabled(true);
-        ButtonPause->setEnabled(true);
-        ButtonPause->setText("Pause");
-        enableTimer(*TimerPositionDisplay);
+        showNextSongPlaying(*this);
     } else {
-        endOfList(*this);
+        MediaPlayer2.Close();
+        showAfterNextOnLastRow(*this);
     }
 }
 
+// The controls are in the playing state already when the next song starts: waiting changes none of them.
 void TFormMain::MediaPlayer2Notify(QObject*) {
     if (MediaPlayer2.NotifyValue() != NotifyResult::Successful)
         return;
@@ -116,7 +73,7 @@ void TFormMain::MediaPlayer2Notify(QObject*) {
         MediaPlayer2.Open();
         MediaPlayer2.Play();
     } else {
-        endOfList(*this);
-        LabelPosition->setText("0:0");
+        MediaPlayer2.Close();
+        showAfterLastSong(*this);
     }
 }

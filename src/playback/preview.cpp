@@ -1,7 +1,7 @@
 #include "app/form_main.h"
 
+#include "playback/playback_states.h"
 #include "toolkit/file_list_box.h"
-#include "toolkit/list_box.h"
 #include "toolkit/message_boxes.h"
 
 #include <QPushButton>
@@ -15,20 +15,16 @@ void TFormMain::ButtonTestPlayClick(QObject*) {
         MediaPlayer1.FileName = FileList->FileName();
         MediaPlayer1.Open();
         MediaPlayer1.Play();
-        ButtonPlay->setEnabled(false);
-        ButtonStop->setEnabled(false);
-        ButtonTestPlay->setText("Stop");
+        showPreviewing(*this);
     } else {
         MediaPlayer1.Stop();
         MediaPlayer1.Close();
-        ButtonTestPlay->setText("Play");
-        if (ListSong->Count() > 0)
-            ButtonPlay->setEnabled(true);
+        showPreviewStopped(*this);
     }
 }
 
 // Any notice ends the preview, whether the file played to its end or was stopped.
 void TFormMain::MediaPlayer1Notify(QObject*) {
     MediaPlayer1.Close();
-    ButtonTestPlay->setText("Play");
+    showPreviewEnded(*this);
 }

@@ -3,6 +3,7 @@
 #include "toolkit/file_list_box.h"
 #include "toolkit/list_box.h"
 #include "toolkit/message_boxes.h"
+#include "toolkit/suspended_redraw.h"
 #include "toolkit/text.h"
 
 #include <QLabel>
@@ -63,15 +64,11 @@ void TFormMain::AddAllClick(QObject*) {
                 break;
             }
     }
-    ListSong->BeginUpdate();
-    try {
+    {
+        const SuspendedRedraw redraw(*ListSong);
         for (std::string& path : paths)
             ListSong->Append(std::move(path));
-    } catch (...) {
-        ListSong->EndUpdate();
-        throw;
     }
-    ListSong->EndUpdate();
     LabelSongCount->setText(QString::fromStdString(intToText(ListSong->Count())));
     enablePlayUnlessPreviewing(*this);
     ButtonCount->setText("Count");

@@ -6,17 +6,8 @@ ConversionFailure::ConversionFailure(const std::string& text)
 ListIndexFailure::ListIndexFailure(long index)
     : Failure("List index out of bounds (" + std::to_string(index) + ")") {}
 
-FileOpenFailure::FileOpenFailure(const std::string& fileName, const std::string& reason)
-    : FileFailure("Cannot open file \"" + fileName + "\": " + reason) {}
-
-FileCreateFailure::FileCreateFailure(const std::string& fileName, const std::string& reason)
-    : FileFailure("Cannot create file \"" + fileName + "\": " + reason) {}
-
-FileWriteFailure::FileWriteFailure(const std::string& fileName, const std::string& reason)
-    : FileFailure("Cannot write file \"" + fileName + "\": " + reason) {}
-
-FileReadFailure::FileReadFailure(const std::string& fileName, const std::string& reason)
-    : FileFailure("Cannot read file \"" + fileName + "\": " + reason) {}
+FileFailure::FileFailure(const char* action, const std::string& fileName, const std::string& reason)
+    : Failure(std::string("Cannot ") + action + " file \"" + fileName + "\": " + reason) {}
 
 DirectoryFailure::DirectoryFailure(const std::string& directory, const std::string& reason)
     : Failure("Cannot change to directory \"" + directory + "\": " + reason) {}

@@ -24,25 +24,35 @@ public:
 // Files: the ways a file operation fails. The song list commands catch these by kind.
 class FileFailure : public Failure {
 public:
-    using Failure::Failure;
+    // "Cannot <action> file "<name>": <reason>"
+    FileFailure(const char* action, const std::string& fileName, const std::string& reason);
 };
-class FileOpenFailure : public FileFailure {
+enum class FileAction { Open, Create, Write, Read };
+template <FileAction Action> class FileActionFailure : public FileFailure {
 public:
-    FileOpenFailure(const std::string& fileName, const std::string& reason);
+    FileActionFailure(const std::string& fileName, const std::string& reason)
+        : FileFailure(verb(), fileName, reason) {}
+
+private:
+    static constexpr const char* verb() {
+        switch (Action) {
+        case FileAction::Open:
+            return "open";
+        case FileAction::Create:
+            return "create";
+        case FileAction::Write:
+            return "write";
+        case FileAction::Read:
+            break;
+        }
+        return "read";
+    }
 };
-class FileCreateFailure : public FileFailure {
-public:
-    FileCreateFailure(const std::string& fileName, const std::string& reason);
-};
-class FileWriteFailure : public FileFailure {
-public:
-    FileWriteFailure(const std::string& fileName, const std::string& reason);
-};
+using FileOpenFailure = FileActionFailure<FileAction::Open>;
+using FileCreateFailure = FileActionFailure<FileAction::Create>;
+using FileWriteFailure = FileActionFailure<FileAction::Write>;
 // A file that was opened but could not be read to its end.
-class FileReadFailure : public FileFailure {
-public:
-    FileReadFailure(const std::string& fileName, const std::string& reason);
-};
+using FileReadFailure = FileActionFailure<FileAction::Read>;
 
 // A directory that the browser cannot enter.
 class DirectoryFailure : public Failure {

@@ -1,4 +1,7 @@
+#include "media/sdl_audio_output.h"
 #include "playback/playback_fixture.h"
+#include "support/scoped_environment.h"
+#include "support/wav_writer.h"
 #include "toolkit/list_box.h"
 
 #include <QLabel>
@@ -100,6 +103,25 @@ TEST(ListFailures, ASongWhosePlayFailedDoesNotMoveTheListOn) {
     f.playToEnd();
     EXPECT_EQ(f.form->CurrentSong, 0);
     EXPECT_EQ(f.form->MediaPlayer2.Mode(), MediaMode::Stopped);
+}
+
+TEST(ListFailures, WithoutASoundOutputPlayFailsWithSdlsTextAndTheRestGoesOn) {
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "no-such-driver");
+    TempDir dir;
+    ScriptedBoxes boxes;
+    ScriptedDialogs dialogs;
+    ManualClock clock;
+    SdlAudioOutput output;
+    TFormMain form(Services{boxes, dialogs, output, clock});
+    writeTone(dir.file("a.wav"), 100);
+    form.ListSong->Append(dir.file("a.wav"));
+    form.ButtonPlay->setEnabled(true);
+    form.ButtonPlay->click();
+    ASSERT_EQ(boxes.texts("error").size(), 1u);
+    EXPECT_EQ(boxes.texts("error")[0].rfind("There is no sound output: ", 0), 0u) << boxes.texts("error")[0];
+    EXPECT_FALSE(form.ButtonPause->isEnabled());
+    EXPECT_TRUE(form.ButtonTestPlay->isEnabled());
+    EXPECT_EQ(form.MediaPlayer2.Length(), 100);
 }
 
 } // namespace

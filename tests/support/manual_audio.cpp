@@ -1,23 +1,43 @@
 #include "support/manual_audio.h"
 
-#include "playback/audio_source.h"
+#include "media/audio_source.h"
 #include "toolkit/failure.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
+
+// A source still added here would be read by a real output after its owner has released it.
+ManualAudio::~ManualAudio() {
+    if (!m_voices.empty())
+        ADD_FAILURE() << m_voices.size() << " source(s) still added when the output goes";
+}
+
+ManualAudio::Voice* ManualAudio::find(const AudioSource& source) {
+    const auto voice =
+        std::find_if(m_voices.begin(), m_voices.end(), [&](const Voice& v) { return v.source == &source; });
+    return voice == m_voices.end() ? nullptr : &*voice;
+}
 
 void ManualAudio::add(AudioSource& source) {
     if (!failure.empty())
         throw MediaFailure(failure);
+    if (find(source) != nullptr) {
+        ADD_FAILURE() << "a source added twice";
+        return;
+    }
     m_voices.push_back(Voice{&source});
 }
 
 void ManualAudio::setPaused(AudioSource& source, bool paused) {
-    for (Voice& voice : m_voices)
-        if (voice.source == &source)
-            voice.paused = paused;
+    if (Voice* voice = find(source))
+        voice->paused = paused;
+    else
+        ADD_FAILURE() << "a source paused or resumed that is not added";
 }
 
 void ManualAudio::remove(AudioSource& source) {
+    if (find(source) == nullptr)
+        ADD_FAILURE() << "a source removed that is not added";
     std::erase_if(m_voices, [&](const Voice& voice) { return voice.source == &source; });
 }
 

@@ -1,15 +1,19 @@
 #pragma once
 
-#include "playback/audio_output.h"
+#include "media/audio_output.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // An ideal sound device that the test drives: sound passes only when advance() is called, on the calling
-// thread, so playback tests never wait for time to pass.
+// thread, so playback tests never wait for time to pass. It checks its callers as a real device cannot:
+// a source added twice, paused or removed while not added, or still added when the output goes, fails the
+// running test at once.
 class ManualAudio : public AudioOutput {
 public:
+    ~ManualAudio() override;
+
     void add(AudioSource& source) override;
     void setPaused(AudioSource& source, bool paused) override;
     void remove(AudioSource& source) override;
@@ -30,6 +34,7 @@ private:
         std::int64_t elapsedMs = 0;
         std::int64_t framesOut = 0;
     };
+    Voice* find(const AudioSource& source);
     void pull(Voice& voice, std::int64_t frames);
 
     std::vector<Voice> m_voices;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/device_type.h"
+
 #include <QObject>
 #include <cstdint>
 #include <functional>
@@ -9,7 +11,6 @@
 class AudioOutput;
 class FileVoice;
 
-enum class DeviceType { WaveAudio, AutoSelect };
 enum class MediaMode { NotReady, Stopped, Playing, Recording, Seeking, Paused, Open };
 enum class NotifyResult { Successful, Superseded, Aborted, Failure };
 

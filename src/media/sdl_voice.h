@@ -22,7 +22,7 @@ public:
 
     // Adds the voice's next `frames` device frames into `mix`, using `scratch` (at least as large) for the
     // converted samples. Reports the source's end once its last frame has gone into a mix.
-    void mixInto(float* mix, int frames, float* scratch);
+    void mixInto(float* mix, int frames, float* scratch) noexcept;
 
 private:
     AudioSource& m_source;

@@ -1,6 +1,6 @@
-#include "playback/file_voice.h"
+#include "media/file_voice.h"
 
-#include "playback/sound_file.h"
+#include "media/sound_file.h"
 
 #include <algorithm>
 
@@ -40,7 +40,7 @@ int FileVoice::sampleRate() const {
     return m_file->sampleRate();
 }
 
-std::size_t FileVoice::read(float* samples, std::size_t frames) {
+std::size_t FileVoice::read(float* samples, std::size_t frames) noexcept {
     const std::size_t got = m_wide.empty()
                                 ? static_cast<std::size_t>(std::max<std::int64_t>(
                                       0, m_file->readFloat(samples, static_cast<std::int64_t>(frames))))
@@ -50,7 +50,7 @@ std::size_t FileVoice::read(float* samples, std::size_t frames) {
 }
 
 // Even channels go left, odd ones right, each side the mean of its channels.
-std::size_t FileVoice::readFolded(float* samples, std::size_t frames) {
+std::size_t FileVoice::readFolded(float* samples, std::size_t frames) noexcept {
     const int wide = m_file->channels();
     const std::size_t got = static_cast<std::size_t>(std::max<std::int64_t>(
         0, m_file->readFloat(m_wide.data(), static_cast<std::int64_t>(std::min(frames, FoldFrames)))));
@@ -68,7 +68,7 @@ std::size_t FileVoice::readFolded(float* samples, std::size_t frames) {
     return got;
 }
 
-void FileVoice::drained() {
+void FileVoice::drained() noexcept {
     m_ended.store(true, std::memory_order_release);
     m_onEnd(m_generation);
 }

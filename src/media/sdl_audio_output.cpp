@@ -1,6 +1,6 @@
-#include "playback/sdl_audio_output.h"
+#include "media/sdl_audio_output.h"
 
-#include "playback/sdl_voice.h"
+#include "media/sdl_voice.h"
 #include "toolkit/failure.h"
 
 #include <SDL2/SDL.h>
@@ -112,7 +112,7 @@ void SdlAudioOutput::updateDevicePause() {
 }
 
 // The audio thread, with the device lock held.
-void SDLCALL SdlAudioOutput::fill(void* output, Uint8* stream, int length) {
+void SDLCALL SdlAudioOutput::fill(void* output, Uint8* stream, int length) noexcept {
     auto& self = *static_cast<SdlAudioOutput*>(output);
     auto* mix = reinterpret_cast<float*>(stream);
     std::memset(stream, 0, static_cast<std::size_t>(length));

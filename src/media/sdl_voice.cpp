@@ -1,6 +1,6 @@
-#include "playback/sdl_voice.h"
+#include "media/sdl_voice.h"
 
-#include "playback/audio_source.h"
+#include "media/audio_source.h"
 #include "toolkit/failure.h"
 
 #include <SDL2/SDL_error.h>
@@ -31,7 +31,7 @@ SdlVoice::~SdlVoice() {
     SDL_FreeAudioStream(m_stream);
 }
 
-void SdlVoice::mixInto(float* mix, int frames, float* scratch) {
+void SdlVoice::mixInto(float* mix, int frames, float* scratch) noexcept {
     const int wanted = frames * m_deviceChannels;
     int got = 0;
     while (got < wanted && !m_drained) {

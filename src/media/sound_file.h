@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/device_type.h"
+
 #include <cstdint>
 #include <sndfile.h>
 #include <string>
@@ -7,13 +9,10 @@
 // An open sound file, read through libsndfile.
 class SoundFile {
 public:
-    // The formats a device accepts: wave audio only, or chosen from the file name's extension.
-    enum class Accept { WaveOnly, ByExtension };
-
     // MediaFailure with the reason (libsndfile's own text where it has one) when the file cannot be
-    // opened or is not of an accepted format. Only regular files are opened, so a FIFO or a device
-    // never blocks the caller.
-    SoundFile(const std::string& fileName, Accept accept);
+    // opened or is not of a format that a device of `type` takes. Only regular files are opened, so a FIFO
+    // or a device never blocks the caller.
+    SoundFile(const std::string& fileName, DeviceType type);
     ~SoundFile();
     SoundFile(const SoundFile&) = delete;
     SoundFile& operator=(const SoundFile&) = delete;
@@ -29,7 +28,7 @@ public:
     std::int64_t frameAt(std::int32_t milliseconds) const;
 
     // Reads up to `frames` frames of interleaved float samples at the current read point.
-    std::int64_t readFloat(float* samples, std::int64_t frames);
+    std::int64_t readFloat(float* samples, std::int64_t frames) noexcept;
     // Moves the read point; returns the frame reached, or -1 when the file cannot seek.
     std::int64_t seek(std::int64_t frame);
 

@@ -1,13 +1,11 @@
-#include "playback/media_device.h"
-#include "playback/sdl_audio_output.h"
-#include "support/form_fixture.h"
+#include "media/media_device.h"
+#include "media/sdl_audio_output.h"
+#include "support/notice_recorder.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "support/wav_writer.h"
 #include "toolkit/failure.h"
-#include "toolkit/list_box.h"
 
-#include <QPushButton>
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -17,9 +15,7 @@
 namespace {
 
 struct SdlPlayer {
-    explicit SdlPlayer(SdlAudioOutput& output) : device(DeviceType::WaveAudio, output) {
-        device.OnNotify = [this] { notices.push_back(device.NotifyValue()); };
-    }
+    explicit SdlPlayer(SdlAudioOutput& output) : device(DeviceType::WaveAudio, output) {}
     // Writes a tone of `milliseconds` into `fileName` and opens the device on it.
     void openTone(const std::string& fileName, std::int64_t milliseconds, WavSpec wav = {}) {
         device.FileName = fileName;
@@ -27,14 +23,14 @@ struct SdlPlayer {
         device.Open();
     }
     MediaDevice device;
-    std::vector<NotifyResult> notices;
+    NoticeRecorder recorder{device};
 };
 
 constexpr int NoticeTimeoutMs = 5000;
 
 bool endsSuccessfully(SdlPlayer& player) {
-    return QTest::qWaitFor([&] { return !player.notices.empty(); }, NoticeTimeoutMs) &&
-           player.notices == std::vector<NotifyResult>{NotifyResult::Successful};
+    return QTest::qWaitFor([&] { return !player.recorder.notices.empty(); }, NoticeTimeoutMs) &&
+           player.recorder.deliver() == Notices{NotifyResult::Successful};
 }
 
 // Plays the open device; the test is skipped when the machine has no sound output at all.
@@ -72,7 +68,6 @@ TEST(SdlOutput, EveryWaveVariantPlaysToItsEndAndTheDeviceRestsBetween) {
         EXPECT_TRUE(endsSuccessfully(player));
         EXPECT_EQ(player.device.Position(), player.device.Length());
         EXPECT_FALSE(output.running());
-        player.notices.clear();
     }
 }
 
@@ -155,25 +150,6 @@ TEST(SdlOutput, TwoDevicesSoundTogether) {
               static_cast<std::ptrdiff_t>(2 * shortFrames));
     EXPECT_TRUE(std::all_of(captured.begin(), captured.end(),
                             [](float s) { return s == 0 || s == 0.25f || s == 0.375f || s == 0.125f; }));
-}
-
-TEST(SdlOutput, WithoutASoundOutputPlayFailsWithSdlsTextAndTheRestGoesOn) {
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "no-such-driver");
-    TempDir dir;
-    ScriptedBoxes boxes;
-    ScriptedDialogs dialogs;
-    ManualClock clock;
-    SdlAudioOutput output;
-    TFormMain form(Services{boxes, dialogs, output, clock});
-    writeTone(dir.file("a.wav"), 100);
-    form.ListSong->Append(dir.file("a.wav"));
-    form.ButtonPlay->setEnabled(true);
-    form.ButtonPlay->click();
-    ASSERT_EQ(boxes.texts("error").size(), 1u);
-    EXPECT_EQ(boxes.texts("error")[0].rfind("There is no sound output: ", 0), 0u) << boxes.texts("error")[0];
-    EXPECT_FALSE(form.ButtonPause->isEnabled());
-    EXPECT_TRUE(form.ButtonTestPlay->isEnabled());
-    EXPECT_EQ(form.MediaPlayer2.Length(), 100);
 }
 
 } // namespace

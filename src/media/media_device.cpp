@@ -1,8 +1,8 @@
-#include "playback/media_device.h"
+#include "media/media_device.h"
 
-#include "playback/audio_output.h"
-#include "playback/file_voice.h"
-#include "playback/sound_file.h"
+#include "media/audio_output.h"
+#include "media/file_voice.h"
+#include "media/sound_file.h"
 #include "toolkit/failure.h"
 
 #include <utility>
@@ -27,9 +27,7 @@ bool MediaDevice::takeNotify() {
 void MediaDevice::Open() {
     takeNotify();
     close();
-    auto file = std::make_unique<SoundFile>(FileName, m_type == DeviceType::WaveAudio
-                                                          ? SoundFile::Accept::WaveOnly
-                                                          : SoundFile::Accept::ByExtension);
+    auto file = std::make_unique<SoundFile>(FileName, m_type);
     // Runs on the output's thread: only a queued call crosses over, carrying the play it belongs to.
     m_voice = std::make_unique<FileVoice>(std::move(file), [this](std::uint64_t generation) {
         QMetaObject::invokeMethod(

@@ -1,5 +1,6 @@
-#include "playback/media_device.h"
+#include "media/media_device.h"
 #include "support/manual_audio.h"
+#include "support/notice_recorder.h"
 #include "support/temp_dir.h"
 #include "support/wav_writer.h"
 #include "toolkit/failure.h"
@@ -18,21 +19,18 @@ std::string waveBytes(int channels, std::uint32_t rate, std::uint32_t dataSizeFi
 }
 
 struct BadFileFixture {
-    BadFileFixture() : device(DeviceType::AutoSelect, audio) {
-        device.OnNotify = [this] { notices.push_back(device.NotifyValue()); };
-    }
+    BadFileFixture() : device(DeviceType::AutoSelect, audio) {}
     // Plays the open file until the output has nothing more of it; true when it ended with a successful
     // notice.
     bool playsToACleanEnd() {
         device.Play();
         audio.advance(10'000'000);
-        QCoreApplication::processEvents();
-        return notices == std::vector<NotifyResult>{NotifyResult::Successful} && audio.sounding() == 0;
+        return recorder.deliver() == Notices{NotifyResult::Successful} && audio.sounding() == 0;
     }
     TempDir dir;
     ManualAudio audio;
     MediaDevice device;
-    std::vector<NotifyResult> notices;
+    NoticeRecorder recorder{device};
 };
 
 TEST(BadFiles, HeadersThatLieAboutTheDataSizePlayWhatIsThere) {
@@ -86,8 +84,7 @@ TEST(BadFiles, AFileThatVanishesOrShrinksWhilePlayingEndsCleanly) {
         else
             std::filesystem::remove(f.device.FileName);
         f.audio.advance(60'000);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(f.notices, std::vector<NotifyResult>{NotifyResult::Successful});
+        EXPECT_EQ(f.recorder.deliver(), Notices{NotifyResult::Successful});
         EXPECT_LE(f.device.Position(), f.device.Length());
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/audio_source.h"
+#include "media/audio_source.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,11 +34,11 @@ public:
     // Files of more than 8 channels are folded to stereo, which every output takes.
     int channels() const override;
     int sampleRate() const override;
-    std::size_t read(float* samples, std::size_t frames) override;
-    void drained() override;
+    std::size_t read(float* samples, std::size_t frames) noexcept override;
+    void drained() noexcept override;
 
 private:
-    std::size_t readFolded(float* samples, std::size_t frames);
+    std::size_t readFolded(float* samples, std::size_t frames) noexcept;
 
     std::unique_ptr<SoundFile> m_file;
     EndHandler m_onEnd;

@@ -1,6 +1,6 @@
-#include "playback/media_device.h"
-#include "support/form_fixture.h"
+#include "media/media_device.h"
 #include "support/manual_audio.h"
+#include "support/notice_recorder.h"
 #include "support/temp_dir.h"
 #include "support/wav_writer.h"
 #include "toolkit/failure.h"
@@ -14,26 +14,20 @@ namespace {
 
 // One media device on the manual output, with the notices it delivered.
 struct DeviceFixture {
-    explicit DeviceFixture(DeviceType type = DeviceType::AutoSelect) : device(type, audio) {
-        device.OnNotify = [this] { notices.push_back(device.NotifyValue()); };
-    }
+    explicit DeviceFixture(DeviceType type = DeviceType::AutoSelect) : device(type, audio) {}
     void open(const std::string& name, std::int64_t milliseconds, WavSpec wav = {}) {
         device.FileName = dir.file(name);
         writeTone(device.FileName, milliseconds, wav);
         device.Open();
     }
-    std::vector<NotifyResult> deliver() {
-        QCoreApplication::processEvents();
-        return std::exchange(notices, {});
-    }
+    Notices deliver() { return recorder.deliver(); }
 
     TempDir dir;
     ManualAudio audio;
     MediaDevice device;
-    std::vector<NotifyResult> notices;
+    NoticeRecorder recorder{device};
 };
 
-using Notices = std::vector<NotifyResult>;
 const Notices none;
 const Notices successful{NotifyResult::Successful};
 const Notices aborted{NotifyResult::Aborted};
@@ -78,7 +72,7 @@ TEST(MediaDevice, PlaysToTheEndWithOneSuccessfulNoticeThroughTheEventLoop) {
     EXPECT_EQ(f.device.Position(), 400);
     EXPECT_EQ(f.deliver(), none);
     f.audio.advance(700);
-    EXPECT_TRUE(f.notices.empty()); // not in the middle of the caller
+    EXPECT_TRUE(f.recorder.notices.empty()); // not in the middle of the caller
     EXPECT_EQ(f.device.Mode(), MediaMode::Stopped);
     EXPECT_EQ(f.deliver(), successful);
     EXPECT_EQ(f.device.Position(), 1000);

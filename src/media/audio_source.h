@@ -16,8 +16,8 @@ public:
     virtual int sampleRate() const = 0;
     // Fills up to `frames` frames (frames * channels() floats) and returns how many; 0 once the sound has
     // no more. The output asks for at least one frame.
-    virtual std::size_t read(float* samples, std::size_t frames) = 0;
+    virtual std::size_t read(float* samples, std::size_t frames) noexcept = 0;
     // Every frame read has been handed to the sound device: the sound has ended. Called once per add,
     // after read() returned 0.
-    virtual void drained() = 0;
+    virtual void drained() noexcept = 0;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/audio_output.h"
+#include "media/audio_output.h"
 
 #include <SDL2/SDL_audio.h>
 #include <memory>
@@ -28,7 +28,7 @@ private:
     void open();
     // Pauses the device when no voice sounds, runs it otherwise.
     void updateDevicePause();
-    static void SDLCALL fill(void* output, Uint8* stream, int length);
+    static void SDLCALL fill(void* output, Uint8* stream, int length) noexcept;
 
     bool m_initialised = false;
     SDL_AudioDeviceID m_device = 0;
