@@ -131,6 +131,30 @@ TEST(AddAll, AppendsEveryCandidateInNameOrderAndWarnsOnce) {
     EXPECT_EQ(f.boxes.calls[0].buttons, AlertButtons::Ok);
 }
 
+// The user's place in both lists survives the bulk append: a Next during playback goes on from the row
+// that was selected.
+TEST(AddAll, KeepsSelectionAndScrollOfBothLists) {
+    AddFixture f({"a.wav", "b.wav", "c.wav"});
+    TFormMain& w = *f.form;
+    for (int i = 0; i < 60; ++i) {
+        w.ListSong->Append("/earlier/" + std::to_string(i) + ".wav");
+        w.ListTime->Append("0:1");
+    }
+    w.LabelSongCount->setText("60");
+    w.ListSong->SetItemIndex(31);
+    w.ListTime->SetItemIndex(31);
+    w.ListSong->SetTopIndex(25);
+    w.ListTime->SetTopIndex(25);
+    w.AddAll->click();
+    f.processEvents();
+    EXPECT_EQ(f.songs().size(), 63u);
+    for (const ListBox* list : {w.ListSong, w.ListTime}) {
+        EXPECT_EQ(list->ItemIndex(), 31);
+        EXPECT_EQ(list->currentIndex().row(), 31);
+        EXPECT_EQ(list->TopIndex(), 25);
+    }
+}
+
 TEST(AddAll, EmptyDirectoryStillEnablesPlay) {
     AddFixture f({});
     f.form->ButtonCount->setText("1:0");

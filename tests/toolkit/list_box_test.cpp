@@ -2,6 +2,7 @@
 #include "toolkit/failure.h"
 #include "toolkit/list_box.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -85,6 +86,29 @@ TEST(ListBox, TopIndexFollowsScrollingAndNeverFails) {
     f.list.Clear();
     f.list.SetTopIndex(5);
     EXPECT_EQ(f.list.TopIndex(), 0);
+}
+
+// A bulk append inserts rows behind the others: what the user had selected and scrolled to stays, also when
+// redrawing is suspended and resumed without any change.
+TEST(ListBox, BulkAppendsKeepSelectionCurrentRowAndFirstVisibleRow) {
+    for (const int added : {0, 1, 500}) {
+        SCOPED_TRACE(added);
+        ListFixture f({});
+        for (int i = 0; i < 50; ++i)
+            f.list.Append("row " + std::to_string(i));
+        f.list.SetItemIndex(20);
+        f.list.SetTopIndex(15);
+        f.list.BeginUpdate();
+        for (int i = 0; i < added; ++i)
+            f.list.Append("more " + std::to_string(i));
+        f.list.EndUpdate();
+        QApplication::processEvents();
+        EXPECT_EQ(f.list.Count(), 50 + added);
+        EXPECT_EQ(f.list.model()->rowCount(), 50 + added);
+        EXPECT_EQ(f.list.ItemIndex(), 20);
+        EXPECT_EQ(f.list.currentIndex().row(), 20);
+        EXPECT_EQ(f.list.TopIndex(), 15);
+    }
 }
 
 TEST(ListBox, DeferredAppendsArriveTogether) {
