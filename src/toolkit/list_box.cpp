@@ -43,11 +43,16 @@ QModelIndex ListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers modif
 
 // A mouse press moves the current row before it selects it, so a signal of the selection model comes
 // too early to read the new selection; the change is judged once the view has handled the event.
+// The view brings a row clicked at the edge into sight only after the double-click time, which would
+// scroll this list after Click has told the other one where it stands; the row is brought into sight
+// here, at once, so that the first visible row Click reports is the one the list keeps.
 template <typename Input> void ListBox::userInput(Input input) {
     const int before = ItemIndex();
     input();
-    if (m_quiet == 0 && ItemIndex() != before)
+    if (m_quiet == 0 && ItemIndex() != before) {
+        scrollTo(currentIndex());
         emit Click();
+    }
 }
 
 void ListBox::mousePressEvent(QMouseEvent* event) {

@@ -5,11 +5,14 @@
 #include "toolkit/list_box.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -239,6 +242,77 @@ TEST_F(Editing, UserSelectionIsMirroredIntoTheOtherList) {
     w.MenuFileOpenSongList->trigger(); // cancelled
     EXPECT_EQ(songClicks.count(), 1);
     EXPECT_EQ(timeClicks.count(), 2);
+    EXPECT_TRUE(f.boxes.calls.empty());
+}
+
+// The row at the bottom that the view shows only in part; -1 when the rows fit the view exactly.
+int halfVisibleBottomRow(const ListBox& list) {
+    const int bottom = list.viewport()->height();
+    for (int row = list.TopIndex(); row < list.Count(); ++row) {
+        const QRect rect = list.visualRect(list.model()->index(row, 0));
+        if (rect.bottom() >= bottom)
+            return rect.top() < bottom ? row : -1;
+    }
+    return -1;
+}
+
+// Whatever the user does to move the selection, in either list, both lists end up showing the same first
+// row, also after the view has scrolled a row that was only half in sight fully into view.
+TEST_F(Editing, UserMovesLeaveBothListsOnTheSameFirstRow) {
+    load(200, 200);
+    // A short double-click time keeps the waits below short; the view's delays follow it.
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int doubleClick = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(50);
+    struct Move {
+        const char* name;
+        std::function<void(ListBox&)> input;
+    };
+    const auto key = [](Qt::Key k) { return [k](ListBox& list) { QTest::keyClick(&list, k); }; };
+    const Move moves[] = {
+        {"click on the half-visible bottom row",
+         [](ListBox& list) {
+             const int row = halfVisibleBottomRow(list);
+             ASSERT_GE(row, 0);
+             const QRect rect = list.visualRect(list.model()->index(row, 0));
+             const QPoint inSight(rect.center().x(), (rect.top() + list.viewport()->height()) / 2);
+             QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, inSight);
+         }},
+        {"Down at the bottom row",
+         [](ListBox& list) {
+             list.SetItemIndex(halfVisibleBottomRow(list) - 1);
+             QTest::keyClick(&list, Qt::Key_Down);
+         }},
+        {"Up at the top row",
+         [](ListBox& list) {
+             list.SetTopIndex(50);
+             list.SetItemIndex(50);
+             QTest::keyClick(&list, Qt::Key_Up);
+         }},
+        {"PageDown", key(Qt::Key_PageDown)},
+        {"PageUp", key(Qt::Key_PageUp)},
+        {"End", key(Qt::Key_End)},
+        {"Home", key(Qt::Key_Home)},
+    };
+    for (ListBox* list : {w.ListSong, w.ListTime}) {
+        ListBox* other = list == w.ListSong ? w.ListTime : w.ListSong;
+        for (const Move& move : moves) {
+            SCOPED_TRACE(std::string(list == w.ListSong ? "ListSong: " : "ListTime: ") + move.name);
+            other->SetTopIndex(100);
+            list->SetTopIndex(100);
+            list->SetItemIndex(101);
+            list->setFocus();
+            move.input(*list);
+            // Long enough for the view's own scrolling after a click, which waits out a double-click.
+            QTest::qWait(QApplication::doubleClickInterval() + 100);
+            EXPECT_EQ(other->ItemIndex(), list->ItemIndex());
+            EXPECT_EQ(other->TopIndex(), list->TopIndex());
+            const QRect selected = list->visualRect(list->model()->index(list->ItemIndex(), 0));
+            EXPECT_GE(selected.top(), 0) << "the selected row is in sight";
+            EXPECT_LE(selected.bottom(), list->viewport()->height()) << "the selected row is in sight";
+        }
+    }
+    hints->setMouseDoubleClickInterval(doubleClick);
     EXPECT_TRUE(f.boxes.calls.empty());
 }
 
