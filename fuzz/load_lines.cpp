@@ -2,7 +2,6 @@
 #include "files/line_reader.h"
 #include "toolkit/failure.h"
 #include "toolkit/string_list.h"
-#include "toolkit/text.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -61,7 +60,7 @@ bool isLineEndOrTextEnd(char c) {
 } // namespace
 
 // LoadLines must read anything without crashing, hanging or reading past the input; the rows it gives
-// must not depend on how the bytes arrive, and no row may hold a line or text end or exceed the limit.
+// must not depend on how the bytes arrive, and no row may hold a line or text end or exceed the line limit.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes = fileBytes(data, size);
     Outcome whole;
@@ -75,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     for (int i = 0; i < whole.rows.Count(); ++i) {
         const std::string& row = whole.rows.Row(i);
-        if (row != pieces.rows.Row(i) || row.size() > TextLimit)
+        if (row != pieces.rows.Row(i) || row.size() > LineReader::LineLimit)
             std::abort();
         for (char c : row)
             if (isLineEndOrTextEnd(c))

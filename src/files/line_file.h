@@ -8,8 +8,8 @@ class LineList;
 
 // Opens fileName, empties target and appends each line to it as it is read; target's redrawing is
 // suspended meanwhile and resumed also after a failure. Lines end at CR LF, LF or CR (LF CR is two line
-// ends); the text ends at the end of the file or at the first NUL or Ctrl-Z; each row keeps the line's
-// first 255 bytes, never half a UTF-8 character.
+// ends); the text ends at the end of the file or at the first NUL or Ctrl-Z; each row is the whole line,
+// its bytes unchanged: a path that were cut would name another file.
 // FileOpenFailure, with target untouched, when the file cannot be opened (a directory cannot);
 // LineTooLongFailure for a line of more than 4095 bytes and FileReadFailure for a read error part-way,
 // both leaving in target the rows read before.

@@ -2,9 +2,6 @@
 
 #include "toolkit/failure.h"
 #include "toolkit/line_list.h"
-#include "toolkit/text.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -19,9 +16,7 @@ bool endsLineOrText(char c) {
 } // namespace
 
 LineReader::LineReader(LineList& target, std::string fileName)
-    : m_target(target), m_fileName(std::move(fileName)) {
-    m_line.reserve(TextLimit + 1);
-}
+    : m_target(target), m_fileName(std::move(fileName)) {}
 
 bool LineReader::feed(const char* data, std::size_t size) {
     const char* const end = data + size;
@@ -54,20 +49,17 @@ bool LineReader::feed(const char* data, std::size_t size) {
 }
 
 void LineReader::finish() {
-    if (m_length > 0)
+    if (!m_line.empty())
         endLine();
 }
 
 void LineReader::takeLineBytes(const char* data, std::size_t size) {
-    m_length += size;
-    if (m_length > LineLimit)
+    if (m_line.size() + size > LineLimit)
         throw LineTooLongFailure(m_fileName);
-    if (m_line.size() <= TextLimit)
-        m_line.append(data, std::min(size, TextLimit + 1 - m_line.size()));
+    m_line.append(data, size);
 }
 
 void LineReader::endLine() {
-    m_target.Append(cutText(m_line));
+    m_target.Append(std::move(m_line));
     m_line.clear();
-    m_length = 0;
 }

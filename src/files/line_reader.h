@@ -27,9 +27,8 @@ private:
 
     LineList& m_target;
     std::string m_fileName;
-    // The current line's first bytes: one beyond the row limit, to tell where a character is cut.
+    // The current line's bytes so far; a row is the whole line, never cut.
     std::string m_line;
-    std::size_t m_length = 0;
     // A CR has just ended a line, so an LF right after it belongs to the same line end.
     bool m_afterCarriageReturn = false;
     bool m_ended = false;

@@ -27,7 +27,7 @@ void TFormMain::ButtonAddClick(QObject*) {
         services().boxes.InfoBox("No file selected.");
         return;
     }
-    const std::string path = cutText(songPathForm(selected));
+    const std::string path = songPathForm(selected);
     const int songs = decimalToInt(LabelSongCount->text().toStdString());
     for (int i = 0; i < songs; ++i) {
         if (ListSong->Row(i) == path) {
@@ -51,7 +51,7 @@ void TFormMain::AddAllClick(QObject*) {
     std::vector<std::string> paths;
     paths.reserve(static_cast<std::size_t>(candidates));
     for (int i = 0; i < candidates; ++i)
-        paths.push_back(cutText(songPathForm(joinPath(FileList->Directory(), FileList->Row(i)))));
+        paths.push_back(songPathForm(joinPath(FileList->Directory(), FileList->Row(i))));
     bool repetition = false;
     if (!paths.empty()) {
         std::unordered_set<std::string_view> listed;

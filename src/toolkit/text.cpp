@@ -7,41 +7,6 @@
 
 namespace {
 
-bool isContinuationByte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// The length of the UTF-8 character that this byte starts; 0 when it starts none.
-std::size_t sequenceLength(char lead) {
-    const auto byte = static_cast<unsigned char>(lead);
-    if (byte >= 0xC2 && byte <= 0xDF)
-        return 2;
-    if (byte >= 0xE0 && byte <= 0xEF)
-        return 3;
-    if (byte >= 0xF0 && byte <= 0xF4)
-        return 4;
-    return 0;
-}
-
-} // namespace
-
-// A UTF-8 character that the limit would split is dropped whole. Bytes that form no such character
-// (Latin-1 text, say) are cut at the limit: backing off over every byte of 0x80..0xBF would empty them.
-std::string cutText(const std::string& text, std::size_t limit) {
-    if (text.size() <= limit)
-        return text;
-    if (!isContinuationByte(text[limit]))
-        return text.substr(0, limit);
-    for (std::size_t back = 1; back <= 3 && back <= limit; ++back) {
-        const std::size_t start = limit - back;
-        if (!isContinuationByte(text[start]))
-            return text.substr(0, sequenceLength(text[start]) > back ? start : limit);
-    }
-    return text.substr(0, limit);
-}
-
-namespace {
-
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }

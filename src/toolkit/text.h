@@ -5,12 +5,6 @@
 
 // Text operations on byte strings (UTF-8 on this platform).
 
-// The longest text value the program keeps, in bytes.
-inline constexpr std::size_t TextLimit = 255;
-
-// Cuts text to at most `limit` bytes without splitting a UTF-8 character.
-std::string cutText(const std::string& text, std::size_t limit = TextLimit);
-
 // An optional sign and decimal digits, nothing else, within signed 32 bits; ConversionFailure otherwise.
 std::int32_t decimalToInt(const std::string& text);
 

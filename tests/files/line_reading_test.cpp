@@ -42,6 +42,10 @@ TEST(LoadLines, ReadingRules) {
     using namespace std::string_literals;
     const std::string x300(300, 'x');
     const std::string latin1(300, '\xB0'); // bytes that look like UTF-8 continuation bytes
+    std::string cjkPath = "/music/";
+    for (int i = 0; i < 100; ++i)
+        cjkPath += "\xE6\xAD\x8C"; // 歌, three bytes
+    cjkPath += ".wav";
     const ReadingCase cases[] = {
         {"every line end", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
         {"empty line between CR LFs", "x\r\n\r\ny", {"x", "", "y"}},
@@ -64,13 +68,10 @@ TEST(LoadLines, ReadingRules) {
         {"NUL cuts a line", "ab\r\ncd\0ef\r\ngh"s, {"ab", "cd"}},
         {"NUL after a CR", "a\r\0\nb"s, {"a"}},
         {"other bytes kept", "\ta b \x01\xFF\xC3(\r\n", {"\ta b \x01\xFF\xC3("}},
-        {"line cut to 255 bytes", x300 + "\r\nnext", {x300.substr(0, 255), "next"}},
-        {"cut never splits a character", std::string(254, 'x') + "\xC3\xA9yyy", {std::string(254, 'x')}},
-        {"cut keeps a character that fits",
-         std::string(253, 'x') + "\xC3\xA9yyy",
-         {std::string(253, 'x') + "\xC3\xA9"}},
-        {"Latin-1 bytes cut at 255", latin1, {latin1.substr(0, 255)}},
-        {"longest line read", std::string(4095, 'y') + "\nz", {std::string(255, 'y'), "z"}},
+        {"a line past 255 bytes is kept whole", x300 + "\r\nnext", {x300, "next"}},
+        {"a path of 100 CJK characters is kept whole", cjkPath + "\r\n", {cjkPath}},
+        {"Latin-1 bytes kept whole", latin1, {latin1}},
+        {"longest line read whole", std::string(4095, 'y') + "\nz", {std::string(4095, 'y'), "z"}},
     };
     TempDir dir;
     for (const ReadingCase& c : cases) {

@@ -119,6 +119,29 @@ TEST_F(SettingsFile, ExitWritesTwoLinesIntoStartDirAndNextStartReadsThem) {
     EXPECT_EQ(again.form->SpinInterval->Value(), 1500);
 }
 
+// A directory whose path is longer than 255 bytes is written and read back whole.
+TEST_F(SettingsFile, LongDirectoryIsReadBackWhole) {
+    std::string name;
+    for (int i = 0; i < 60; ++i)
+        name += "\xE6\xAD\x8C"; // 歌, three bytes
+    const std::string deep = dir.mkdir(name + "/" + name);
+    ASSERT_GT(deep.size(), 360u);
+    {
+        FormFixture f;
+        f.form->Create();
+        f.form->DirectoryList->SetDirectory(deep);
+        f.form->SpinInterval->SetValue(700);
+        f.form->MenuFileExit->trigger();
+    }
+    EXPECT_EQ(readBytes(settingsName()), "workdirectory=" + deep + "\r\ninterval=700\r\n");
+    enter(start);
+    FormFixture again;
+    again.form->Create();
+    EXPECT_TRUE(again.boxes.calls.empty());
+    EXPECT_EQ(again.form->DirectoryList->Directory(), deep);
+    EXPECT_EQ(again.form->SpinInterval->Value(), 700);
+}
+
 TEST_F(SettingsFile, ExitAtTheRootDirectory) {
     FormFixture f;
     f.form->DirectoryList->SetDirectory("/");

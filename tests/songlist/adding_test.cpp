@@ -49,6 +49,25 @@ TEST(Add, AppendsThePathAsTheFileSystemNamesIt) {
     EXPECT_TRUE(f.boxes.calls.empty());
 }
 
+// A path is never cut: a cut one would name another file, or none.
+TEST(Add, LongPathsAreStoredWhole) {
+    std::string album;
+    for (int i = 0; i < 80; ++i)
+        album += "\xE6\xAD\x8C"; // 歌, three bytes
+    std::string song = album + ".wav";
+    AddFixture f({});
+    const std::string directory = f.dir.mkdir(album);
+    f.dir.write(album + "/" + song, "RIFF");
+    f.form->FileList->SetDirectory(directory);
+    const std::string path = directory + "/" + song;
+    ASSERT_GT(path.size(), 480u);
+    f.select(song);
+    f.form->ButtonAdd->click();
+    f.form->AddAll->click();
+    EXPECT_EQ(f.songs(), (std::vector<std::string>{path, path}));
+    EXPECT_EQ(f.boxes.texts("alert"), std::vector<std::string>{"The list now has repetition."});
+}
+
 TEST(Add, DuplicateAsksOnceAndCancelChangesNothing) {
     AddFixture f({"a.wav"});
     f.select("a.wav");

@@ -76,14 +76,6 @@ TEST(Text, DirectoryAndNameParts) {
     EXPECT_EQ(joinPath("/", "WAVE1.WAV"), "/WAVE1.WAV");
 }
 
-TEST(Text, CutKeepsWholeCharacters) {
-    EXPECT_EQ(cutText(std::string(300, 'a')).size(), 255u);
-    // "é" is two bytes; 254 'a' then "é" would be cut inside the character at 255.
-    const std::string text = std::string(254, 'a') + "\xC3\xA9" + "b";
-    EXPECT_EQ(cutText(text), std::string(254, 'a'));
-    EXPECT_EQ(cutText("short"), "short");
-}
-
 TEST(Text, LowerCaseKeepsBytesThatAreNotUtf8) {
     EXPECT_EQ(lowerCase("C:\\SOUNDS\\WAVE1.WAV"), "c:\\sounds\\wave1.wav");
     EXPECT_EQ(lowerCase("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
