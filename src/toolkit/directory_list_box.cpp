@@ -1,6 +1,7 @@
 #include "toolkit/directory_list_box.h"
 
 #include "toolkit/current_directory.h"
+#include "toolkit/directory_entries.h"
 #include "toolkit/failure.h"
 #include "toolkit/text.h"
 
@@ -9,31 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
-
-std::vector<std::string> subdirectories(const std::string& directory) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..")
-                continue;
-            struct stat info {};
-            if (stat(joinPath(directory, name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool sameDirectory(const std::string& a, const std::string& b) {
 #ifdef _WIN32
@@ -80,7 +62,7 @@ void DirectoryListBox::fill() {
         ++depth;
     }
     setCurrentRow(count() - 1);
-    for (const std::string& name : subdirectories(m_directory)) {
+    for (const std::string& name : directoryEntries(m_directory, EntryKind::Directory)) {
         auto* row = new QListWidgetItem(QString(depth * 2, u' ') + QString::fromUtf8(name), this);
         row->setData(PathRole, QByteArray::fromStdString(joinPath(m_directory, name)));
     }

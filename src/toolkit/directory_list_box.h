@@ -3,7 +3,8 @@
 #include <QListWidget>
 #include <string>
 
-// The directory browser: the current directory's ancestors from the root down, then its subdirectories.
+// The directory browser: the current directory's ancestors from the root down, then its subdirectories
+// (hidden ones left out, in desktop order).
 // A double-click or Enter on a row opens that directory. The directory shown is the program's current
 // directory.
 class DirectoryListBox : public QListWidget {

@@ -1,12 +1,10 @@
 #include "toolkit/file_list_box.h"
 
+#include "toolkit/directory_entries.h"
 #include "toolkit/failure.h"
 #include "toolkit/text.h"
 
-#include <algorithm>
-#include <dirent.h>
 #include <fnmatch.h>
-#include <sys/stat.h>
 
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -25,22 +23,9 @@ void FileListBox::SetMask(const std::string& mask) {
 }
 
 void FileListBox::Update() {
-    m_names.clear();
-    // A directory that cannot be read lists nothing.
-    if (DIR* dir = opendir(m_directory.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (fnmatch(m_mask.c_str(), name.c_str(), FNM_CASEFOLD) != 0)
-                continue;
-            struct stat info {};
-            const std::string full = joinPath(m_directory, name);
-            if (stat(full.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
-                continue;
-            m_names.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(m_names.begin(), m_names.end());
+    m_names = directoryEntries(m_directory, EntryKind::RegularFile, [this](const std::string& name) {
+        return fnmatch(m_mask.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+    });
     clear();
     for (const std::string& name : m_names)
         addItem(QString::fromUtf8(name));

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-// The candidates: the files of one directory whose names match the mask (any case of the letters),
-// sorted by name, single selection. Names are kept as the file system reports them (bytes).
+// The candidates: the regular files (or links to them) of one directory whose names match the mask (any
+// case of the letters), hidden ones left out, in desktop order; single selection. Names are kept as the
+// file system reports them (bytes). A FIFO or a device is never a candidate, whatever its name, so that
+// nothing that opens a candidate can be kept waiting by one.
 class FileListBox : public QListWidget {
     Q_OBJECT
 public:

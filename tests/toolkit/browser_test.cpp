@@ -44,20 +44,28 @@ private:
     std::string m_saved = currentDirectory();
 };
 
-TEST_F(Browser, FileListShowsWaveFilesOfAnyCaseSortedWithoutDirectories) {
-    for (const char* name : {"b.WAV", "a.wav", "C.Wav", "notes.txt", "x.wave", "wav", "\xe9t\xe9.wav"})
+// Only regular files are candidates, so that nothing can block on one: no directory, FIFO or device,
+// whatever its name. Names sort without regard to case, equal ones by their bytes; hidden ones are left out.
+TEST_F(Browser, FileListShowsRegularWaveFilesOfAnyCaseInDesktopOrder) {
+    for (const char* name : {"b.WAV", "a.wav", "C.Wav", "Mixed Case.wav", "B.wav", "notes.txt", "x.wave",
+                             "wav", "\xe9t\xe9.wav", ".hidden.wav"})
         dir.write(name, "RIFF");
     dir.mkdir("folder.wav");
+    ASSERT_EQ(mkfifo(dir.file("pipe.wav").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", dir.file("device.wav"));
     std::filesystem::create_symlink(dir.file("gone.txt"), dir.file("dangling.wav"));
+    std::filesystem::create_symlink(dir.file("a.wav"), dir.file("linked.wav"));
     FileListBox list;
     list.SetMask("*.wav");
     list.SetDirectory(dir.path());
 
-    EXPECT_EQ(rows(list), (std::vector<std::string>{"C.Wav", "a.wav", "b.WAV", "\xe9t\xe9.wav"}));
-    EXPECT_EQ(list.count(), 4);
-    EXPECT_EQ(list.item(3)->text(), QString::fromUtf8("\xe9t\xe9.wav")); // shown as far as it decodes
+    const std::vector<std::string> expected = {"a.wav",      "B.wav",          "b.WAV",        "C.Wav",
+                                               "linked.wav", "Mixed Case.wav", "\xe9t\xe9.wav"};
+    EXPECT_EQ(rows(list), expected);
+    ASSERT_EQ(list.count(), 7);
+    EXPECT_EQ(list.item(6)->text(), QString::fromUtf8("\xe9t\xe9.wav")); // shown as far as it decodes
     EXPECT_EQ(list.FileName(), "");
-    list.setCurrentRow(3);
+    list.setCurrentRow(6);
     EXPECT_EQ(list.FileName(), dir.path() + "/\xe9t\xe9.wav");
 
     // A directory that is gone lists nothing.
@@ -79,8 +87,9 @@ TEST_F(Browser, FilterChoosesTheMaskOfItsFileList) {
 
 TEST_F(Browser, DirectoryOpensOnDoubleClickOrEnterAndBecomesCurrent) {
     dir.mkdir("one");
-    dir.mkdir("two");
-    dir.mkdir("two/inner");
+    dir.mkdir("Two");
+    dir.mkdir("Two/inner");
+    dir.mkdir(".hidden");
     ASSERT_EQ(::mkdir(dir.file("caf\xe9").c_str(), 0755), 0);
     DirectoryListBox list;
     std::vector<std::string> changes;
@@ -95,27 +104,28 @@ TEST_F(Browser, DirectoryOpensOnDoubleClickOrEnterAndBecomesCurrent) {
     ASSERT_GE(shown.size(), 4u);
     EXPECT_EQ(shown.front(), "/");
     EXPECT_EQ(std::vector<std::string>(shown.end() - 3, shown.end()),
-              (std::vector<std::string>{QString::fromUtf8("caf\xe9").toStdString(), "one", "two"}));
+              (std::vector<std::string>{QString::fromUtf8("caf\xe9").toStdString(), "one", "Two"}));
     EXPECT_EQ(list.currentItem()->text().trimmed().toStdString(),
               std::filesystem::path(dir.path()).filename());
 
-    QListWidgetItem* two = rowNamed(list, "two");
+    EXPECT_EQ(rowNamed(list, ".hidden"), nullptr);
+    QListWidgetItem* two = rowNamed(list, "Two");
     const QPoint onTwo = list.visualItemRect(two).center();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, onTwo);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, onTwo);
-    EXPECT_EQ(list.Directory(), dir.file("two"));
-    EXPECT_EQ(currentDirectory(), dir.file("two"));
+    EXPECT_EQ(list.Directory(), dir.file("Two"));
+    EXPECT_EQ(currentDirectory(), dir.file("Two"));
 
     list.setCurrentItem(rowNamed(list, "inner"));
     QTest::keyClick(list.viewport(), Qt::Key_Return);
-    EXPECT_EQ(list.Directory(), dir.file("two/inner"));
+    EXPECT_EQ(list.Directory(), dir.file("Two/inner"));
 
     // A name that is not UTF-8 still opens the directory it names.
     list.SetDirectory(dir.path());
     list.setCurrentRow(list.count() - 3);
     QTest::keyClick(list.viewport(), Qt::Key_Return);
     EXPECT_EQ(list.Directory(), dir.file("caf\xe9"));
-    EXPECT_EQ(changes, (std::vector<std::string>{dir.path(), dir.file("two"), dir.file("two/inner"),
+    EXPECT_EQ(changes, (std::vector<std::string>{dir.path(), dir.file("Two"), dir.file("Two/inner"),
                                                  dir.path(), dir.file("caf\xe9")}));
 }
 
