@@ -45,30 +45,52 @@ QString volumeRoot(std::string directory) {
 
 } // namespace
 
-DriveComboBox::DriveComboBox(DirectoryListBox* directoryList, QWidget* parent)
-    : QComboBox(parent), m_directoryList(directoryList) {
-    static const bool accessible = (QAccessible::installFactory(accessibleDriveList), true);
-    Q_UNUSED(accessible);
+QStringList mountedVolumeRoots() {
+    QStringList roots;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         const QString root = volume.rootPath();
         if (root == "/" || volume.device().startsWith("/dev/"))
-            addItem(root, QFile::encodeName(root));
+            roots << root;
     }
-    showVolumeOf(m_directoryList->Directory());
+    return roots;
+}
+
+DriveComboBox::DriveComboBox(DirectoryListBox* directoryList, QWidget* parent, VolumeLister volumes)
+    : QComboBox(parent), m_directoryList(directoryList), m_volumes(std::move(volumes)) {
+    static const bool accessible = (QAccessible::installFactory(accessibleDriveList), true);
+    Q_UNUSED(accessible);
+    fill();
     connect(this, &QComboBox::activated, this, &DriveComboBox::choose);
     connect(m_directoryList, &DirectoryListBox::DirectoryChanged, this, &DriveComboBox::showVolumeOf);
 }
 
+void DriveComboBox::showPopup() {
+    fill();
+    QComboBox::showPopup();
+}
+
+void DriveComboBox::fill() {
+    {
+        const QSignalBlocker blocker(this);
+        clear();
+        for (const QString& root : m_volumes())
+            addItem(root, QFile::encodeName(root));
+    }
+    showVolumeOf(m_directoryList->Directory());
+}
+
 void DriveComboBox::showVolumeOf(const std::string& directory) {
-    const QString root = volumeRoot(directory);
+    m_shownVolume = volumeRoot(directory);
     const QSignalBlocker blocker(this);
     // A directory on a volume that the list leaves out (a memory file system, say) brings its volume in.
-    if (findText(root) < 0)
-        addItem(root, QFile::encodeName(root));
-    setCurrentIndex(findText(root));
+    if (findText(m_shownVolume) < 0)
+        addItem(m_shownVolume, QFile::encodeName(m_shownVolume));
+    setCurrentIndex(findText(m_shownVolume));
 }
 
 void DriveComboBox::choose(int index) {
+    if (itemText(index) == m_shownVolume)
+        return;
     try {
         m_directoryList->SetDirectory(itemData(index).toByteArray().toStdString());
     } catch (const Failure&) {

@@ -6,10 +6,15 @@
 #include "toolkit/file_list_box.h"
 #include "toolkit/filter_combo_box.h"
 
+#include <QAbstractItemView>
 #include <QStorageInfo>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,7 +152,14 @@ TEST_F(Browser, VanishedDirectoryLeavesTheBrowserWhereItWas) {
     EXPECT_EQ(list.Directory(), dir.path());
 }
 
-TEST_F(Browser, DriveListOffersTheVolumesAndOpensTheRootOfTheChosenOne) {
+// Picks row `index` of the drive list's open list with the keyboard, as a user would.
+void choose(DriveComboBox& drives, int index) {
+    drives.showPopup();
+    drives.view()->setCurrentIndex(drives.model()->index(index, 0));
+    QTest::keyClick(drives.view(), Qt::Key_Return);
+}
+
+TEST_F(Browser, DriveListOffersTheVolumesAndOpensTheRootOfAnotherOne) {
     DirectoryListBox directories;
     directories.SetDirectory(dir.path());
     DriveComboBox drives(&directories);
@@ -159,17 +171,62 @@ TEST_F(Browser, DriveListOffersTheVolumesAndOpensTheRootOfTheChosenOne) {
     ASSERT_EQ(::mkdir(dir.file("caf\xe9").c_str(), 0755), 0);
     directories.SetDirectory(dir.file("caf\xe9"));
     EXPECT_EQ(drives.currentText(), volume);
-    // A memory file system is a volume of its own.
+
+    // The volume already shown: the browser stays where it is.
+    choose(drives, drives.currentIndex());
+    EXPECT_EQ(directories.Directory(), dir.file("caf\xe9"));
+    EXPECT_EQ(drives.currentText(), volume);
+
+    // A memory file system is a volume of its own; choosing another volume opens its root.
     if (QStorageInfo("/dev/shm").rootPath() == "/dev/shm") {
         directories.SetDirectory("/dev/shm");
         EXPECT_EQ(drives.currentText(), "/dev/shm");
+        choose(drives, drives.findText("/"));
+        EXPECT_EQ(directories.Directory(), "/");
+        EXPECT_EQ(currentDirectory(), "/");
+        EXPECT_EQ(drives.currentText(), "/");
     }
+}
 
-    const int root = drives.findText("/");
-    drives.setCurrentIndex(root);
-    emit drives.activated(root);
-    EXPECT_EQ(directories.Directory(), "/");
-    EXPECT_EQ(currentDirectory(), "/");
+// The volumes are looked up again whenever the list is opened.
+TEST_F(Browser, DriveListShowsVolumesMountedSinceItWasBuilt) {
+    QStringList volumes = {"/"};
+    DirectoryListBox directories;
+    directories.SetDirectory("/");
+    DriveComboBox drives(&directories, nullptr, [&volumes] { return volumes; });
+    EXPECT_EQ(drives.count(), 1);
+    volumes << QString::fromStdString(dir.path());
+    drives.showPopup();
+    EXPECT_GE(drives.findText(QString::fromStdString(dir.path())), 0);
+    EXPECT_EQ(drives.currentText(), "/");
+    drives.hidePopup();
+    volumes.removeLast();
+    drives.showPopup();
+    EXPECT_EQ(drives.count(), 1) << "an unmounted volume leaves the list";
+    drives.hidePopup();
+}
+
+// A real mount, in a mount namespace of this process's own: a directory of a disk bound to another place
+// is a volume on that disk's device, as a stick mounted after start-up is.
+TEST_F(Browser, DriveListShowsARealMountMadeSinceItWasBuilt) {
+    const std::string source = dir.mkdir("source");
+    const std::string target = dir.mkdir("target");
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(errno);
+    DirectoryListBox directories;
+    directories.SetDirectory(dir.path());
+    DriveComboBox drives(&directories);
+    const QString mounted = QString::fromStdString(target);
+    ASSERT_LT(drives.findText(mounted), 0);
+    ASSERT_EQ(mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    if (!QStorageInfo(mounted).device().startsWith("/dev/")) {
+        umount(target.c_str());
+        GTEST_SKIP() << "the temporary directory lies on no device";
+    }
+    drives.showPopup();
+    EXPECT_GE(drives.findText(mounted), 0);
+    drives.hidePopup();
+    EXPECT_EQ(umount(target.c_str()), 0);
 }
 
 } // namespace
