@@ -71,7 +71,9 @@ QAction* menuItem(QMenu* menu, const char* name, const char* caption) {
 
 void TFormMain::buildLayout() {
     setObjectName("FormMain");
-    setWindowTitle("Tunedeck  by the Tunedeck developers, 1997");
+    setWindowTitle("Tunedeck by the Tunedeck developers, 1997");
+    // The minimised window reads the program's name, whatever file the caption names later.
+    setWindowIconText("Tunedeck");
     setWindowIcon(QIcon(QPixmap::fromImage(drawAppIcon())));
     setFont(windowFont());
 

@@ -49,8 +49,12 @@ TEST(InitialState, CaptionsAndEnabledStatesOfEveryCommand) {
     EXPECT_FALSE(w.MediaPlayer2.IsOpen());
     EXPECT_EQ(w.CurrentSong, 0);
     EXPECT_TRUE(w.SongListFile.empty());
-    EXPECT_TRUE(w.windowTitle().startsWith("Tunedeck"));
+    // The product name, one blank, then the credit with the year.
+    EXPECT_TRUE(w.windowTitle().startsWith("Tunedeck "));
+    EXPECT_NE(w.windowTitle()[9], u' ');
+    EXPECT_FALSE(w.windowTitle().contains("  "));
     EXPECT_TRUE(w.windowTitle().contains("1997"));
+    EXPECT_EQ(w.windowIconText(), "Tunedeck") << "the label of the minimised window";
     EXPECT_EQ(w.DirectoryList->Directory(), currentDirectory());
     EXPECT_EQ(w.FileList->Directory(), currentDirectory());
 }

@@ -70,6 +70,7 @@ TEST_F(SongListFiles, OpenReplacesTheListAndLaterDialogsStartAtTheFile) {
     EXPECT_TRUE(w.ButtonPlay->isEnabled());
     EXPECT_EQ(w.SongListFile, name);
     EXPECT_EQ(w.windowTitle().toStdString(), name);
+    EXPECT_EQ(w.windowIconText(), "Tunedeck") << "the minimised window still reads the program's name";
     EXPECT_TRUE(f.boxes.calls.empty());
 
     // New SongList leaves the file remembered: both dialogs still start there.
