@@ -3,6 +3,46 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+
+namespace {
+
+bool isMask(const QString& text) {
+    return text.contains(u'*') || text.contains(u'?');
+}
+
+// A file dialog whose name field takes a mask as well as a name: a mask there ("*.slt") filters the
+// list, and confirming it applies it instead of choosing a file of that name.
+class MaskingFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    // Shows the mask in the name field and lists only what it matches.
+    void showMask(const QString& mask) {
+        nameField()->setText(mask);
+        applyMask(mask);
+    }
+
+    void accept() override {
+        if (QLineEdit* field = nameField(); field && isMask(field->text())) {
+            applyMask(field->text());
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QLineEdit* nameField() const { return findChild<QLineEdit*>("fileNameEdit"); }
+
+    // Until the user picks another filter, which sets the model's filters again.
+    void applyMask(const QString& mask) {
+        if (auto* files = findChild<QFileSystemModel*>())
+            files->setNameFilters(mask.split(u';', Qt::SkipEmptyParts));
+    }
+};
+
+} // namespace
 
 QStringList QtFileDialogRunner::nameFilters(const std::string& filter) {
     const QStringList parts = QString::fromUtf8(filter).split(u'|');
@@ -16,7 +56,7 @@ QStringList QtFileDialogRunner::nameFilters(const std::string& filter) {
 }
 
 bool QtFileDialogRunner::Run(FileDialog& dialog) {
-    QFileDialog box(QApplication::activeWindow());
+    MaskingFileDialog box(QApplication::activeWindow());
     box.setOption(QFileDialog::DontUseNativeDialog);
     box.setOption(QFileDialog::DontConfirmOverwrite);
     // The descriptions already name their masks; Qt's own copy of the mask stays out of sight.
@@ -30,9 +70,11 @@ bool QtFileDialogRunner::Run(FileDialog& dialog) {
         box.selectNameFilter(filters[dialog.FilterIndex - 1]);
     box.setDefaultSuffix(QString::fromUtf8(dialog.DefaultExt));
     box.setDirectory(QFile::decodeName(QByteArray::fromStdString(dialog.InitialDir)));
-    // A mask such as "*.slt" in the name field only filters; it names no file.
-    if (dialog.FileName.find('*') == std::string::npos)
-        box.selectFile(QFile::decodeName(QByteArray::fromStdString(dialog.FileName)));
+    const QString fileName = QFile::decodeName(QByteArray::fromStdString(dialog.FileName));
+    if (isMask(fileName))
+        box.showMask(fileName);
+    else
+        box.selectFile(fileName);
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return false;
     dialog.FileName = QFile::encodeName(box.selectedFiles().first()).toStdString();

@@ -5,8 +5,10 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -90,15 +92,53 @@ struct DialogCase : ::testing::Test {
     FileDialog save;
 };
 
-TEST_F(DialogCase, OpenStartsAtTheMaskAndAcceptsANameThatDoesNotExist) {
-    Shown shown;
-    EXPECT_TRUE(runAnswered(
-        open, [](QFileDialog&, QLineEdit& name) { type(name, "missing.slt"); }, shown));
-    EXPECT_EQ(shown.directory.toStdString(), dir.path());
-    EXPECT_EQ(shown.nameField, "");
-    EXPECT_EQ(shown.filters, (QStringList{"SongList files (*.slt)", "All files (*.*)"}));
-    EXPECT_EQ(shown.filter, "SongList files (*.slt)");
-    EXPECT_EQ(open.FileName, dir.file("missing.slt"));
+// The names the dialog lists in its directory, once it has read them.
+using Names = std::vector<std::string>;
+Names listed(QFileDialog& box) {
+    auto* view = box.findChild<QListView*>("listView");
+    if (!view)
+        return {"no list"};
+    Names names;
+    const QModelIndex root = view->rootIndex();
+    for (int i = 0; i < view->model()->rowCount(root); ++i)
+        names.push_back(view->model()->index(i, 0, root).data().toString().toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A mask in the name field filters the list; confirming it keeps the dialog open on the filtered list.
+// The first dialogs of either kind start with "*.slt" there.
+TEST_F(DialogCase, MaskInTheNameFieldFiltersAndAcceptsANameThatDoesNotExist) {
+    dir.write("a.slt", "");
+    dir.write("b.txt", "");
+    dir.write("c.TXT", "");
+    for (FileDialog* dialog : {&open, &save}) {
+        SCOPED_TRACE(dialog == &open ? "open" : "save");
+        dialog->FileName = "*.slt";
+        Shown shown;
+        std::vector<Names> seen;
+        EXPECT_TRUE(runAnswered(
+            *dialog,
+            [&seen](QFileDialog& box, QLineEdit& name) {
+                const auto settled = [&box](const Names& expected) {
+                    (void)QTest::qWaitFor([&] { return listed(box) == expected; }, 2000);
+                    return listed(box);
+                };
+                seen.push_back(settled({"a.slt"}));
+                QTest::keyClick(&name, Qt::Key_Return);
+                seen.push_back(box.isVisible() ? settled({"a.slt"}) : Names{"closed"});
+                type(name, "*.txt");
+                seen.push_back(box.isVisible() ? settled({"b.txt", "c.TXT"}) : Names{"closed"});
+                type(name, "missing.slt");
+            },
+            shown));
+        EXPECT_EQ(shown.directory.toStdString(), dir.path());
+        EXPECT_EQ(shown.nameField, "*.slt");
+        EXPECT_EQ(shown.filters, (QStringList{"SongList files (*.slt)", "All files (*.*)"}));
+        EXPECT_EQ(shown.filter, "SongList files (*.slt)");
+        EXPECT_EQ(seen, (std::vector<Names>{{"a.slt"}, {"a.slt"}, {"b.txt", "c.TXT"}}));
+        EXPECT_EQ(dialog->FileName, dir.file("missing.slt"));
+    }
 }
 
 TEST_F(DialogCase, LaterDialogStartsAtTheFileAndCancelChangesNothing) {
