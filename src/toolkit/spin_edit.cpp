@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <algorithm>
+#include <limits>
 
 SpinEdit::SpinEdit(int minValue, int maxValue, int increment, QWidget* parent)
     : QAbstractSpinBox(parent), m_min(minValue), m_max(maxValue), m_increment(increment) {
@@ -16,16 +17,43 @@ SpinEdit::SpinEdit(int minValue, int maxValue, int increment, QWidget* parent)
     lineEdit()->setText(QString::number(m_min));
 }
 
-int SpinEdit::Value() const {
+namespace {
+
+// An optional sign and at least one ASCII digit, nothing else: a whole number of any size.
+bool isWholeNumber(const std::string& text) {
+    const std::size_t digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    return text.size() > digits && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(),
+                                               [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
+std::optional<std::int64_t> SpinEdit::typedNumber() const {
+    const std::string text = lineEdit()->text().toStdString();
     try {
-        return decimalToInt(lineEdit()->text().toStdString());
+        return decimalToInt(text);
     } catch (const ConversionFailure&) {
-        return m_min;
+        if (!isWholeNumber(text))
+            return std::nullopt;
+        // Beyond the integer type: below or above every value.
+        return text[0] == '-' ? std::numeric_limits<std::int64_t>::min()
+                              : std::numeric_limits<std::int64_t>::max();
     }
 }
 
-int SpinEdit::clamp(int value) const {
-    return std::clamp(value, m_min, m_max);
+int SpinEdit::Value() const {
+    const std::optional<std::int64_t> typed = typedNumber();
+    if (!typed)
+        return m_min;
+    if (*typed > std::numeric_limits<int>::max())
+        return m_max;
+    if (*typed < std::numeric_limits<int>::min())
+        return m_min;
+    return static_cast<int>(*typed);
+}
+
+int SpinEdit::clamp(std::int64_t value) const {
+    return static_cast<int>(std::clamp<std::int64_t>(value, m_min, m_max));
 }
 
 void SpinEdit::SetValue(int value) {
@@ -37,8 +65,9 @@ void SpinEdit::stepBy(int steps) {
     SetValue(static_cast<int>(std::clamp<long long>(stepped, m_min, m_max)));
 }
 
+// Digits of other scripts would read as no number at all.
 bool SpinEdit::acceptedCharacter(QChar c) {
-    return c.isDigit() || c == u'+' || c == u'-' || c == QLocale().decimalPoint().front();
+    return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == QLocale().decimalPoint().front();
 }
 
 QValidator::State SpinEdit::validate(QString& input, int&) const {
@@ -63,9 +92,13 @@ void SpinEdit::focusInEvent(QFocusEvent* event) {
     lineEdit()->deselect(); // the text is not selected when the field takes the focus
 }
 
+// A menu or the menu bar taking the focus is not leaving the field: the typed number stays unclamped, so
+// that File > Exit writes it as typed.
 void SpinEdit::focusOutEvent(QFocusEvent* event) {
     QAbstractSpinBox::focusOutEvent(event);
-    const int value = Value();
-    if (clamp(value) != value)
-        SetValue(value);
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::MenuBarFocusReason)
+        return;
+    const std::optional<std::int64_t> typed = typedNumber();
+    if (typed && clamp(*typed) != *typed)
+        SetValue(clamp(*typed));
 }

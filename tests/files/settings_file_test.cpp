@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <optional>
@@ -162,6 +164,39 @@ TEST_F(SettingsFile, ExitWritesTheTypedInterval) {
         f.form->MenuFileExit->trigger();
         EXPECT_NE(readBytes(settingsName()).find("\r\n" + line + "\r\n"), std::string::npos)
             << readBytes(settingsName());
+    }
+}
+
+// File > Exit through the real menu, opened with the mouse or with Alt+F: opening the menu takes the
+// focus from the field, and must not clamp what was typed there.
+TEST_F(SettingsFile, ExitThroughTheMenuWritesTheTypedInterval) {
+    for (const bool byKeyboard : {false, true}) {
+        SCOPED_TRACE(byKeyboard ? "Alt+F, X" : "mouse");
+        QFile::remove(QString::fromStdString(settingsName()));
+        FormFixture f;
+        TFormMain& w = *f.form;
+        w.StartDir = start;
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.SpinInterval->setFocus();
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(w.SpinInterval, Qt::Key_Backspace);
+        QTest::keyClicks(w.SpinInterval, "12000");
+        QMenuBar* bar = w.menuBar();
+        if (byKeyboard)
+            QTest::keyClick(&w, Qt::Key_F, Qt::AltModifier);
+        else
+            QTest::mouseClick(bar, Qt::LeftButton, {},
+                              bar->actionGeometry(w.MenuFile->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.MenuFile->isVisible(); }, 2000));
+        if (byKeyboard)
+            QTest::keyClick(w.MenuFile, Qt::Key_X);
+        else
+            QTest::mouseClick(w.MenuFile, Qt::LeftButton, {},
+                              w.MenuFile->actionGeometry(w.MenuFileExit).center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 2000));
+        EXPECT_EQ(readBytes(settingsName()), "workdirectory=" + start + "\r\ninterval=12000\r\n");
+        EXPECT_TRUE(f.boxes.calls.empty());
     }
 }
 

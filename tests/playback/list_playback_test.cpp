@@ -266,9 +266,17 @@ TEST(ListPlayback, TheIntervalIsReadWhenTheSongEndsAndBroughtIntoRange) {
         const char* text;
         std::int64_t waitMs;
     };
-    const Case cases[] = {
-        {"0", 0},           {"500", 500}, {"2000", 2000}, {"10000", 10000}, {"12000", 10000},
-        {"99999999999", 0}, {"-5", 0},    {"", 0},        {"1.5", 0},       {"-", 0}};
+    const Case cases[] = {{"0", 0},
+                          {"500", 500},
+                          {"2000", 2000},
+                          {"10000", 10000},
+                          {"12000", 10000},
+                          {"99999999999", 10000},
+                          {"-99999999999", 0},
+                          {"-5", 0},
+                          {"", 0},
+                          {"1.5", 0},
+                          {"-", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         PlaybackFixture f;

@@ -17,7 +17,7 @@ struct SpinFixture {
         QApplication::setActiveWindow(&window);
         spin->setFocus();
     }
-    QString text() const { return spin->findChild<QLineEdit*>()->text(); }
+    std::string text() const { return spin->findChild<QLineEdit*>()->text().toStdString(); }
     void clearText() { spin->findChild<QLineEdit*>()->clear(); }
     void leave() {
         QTest::keyClick(spin, Qt::Key_Tab);
@@ -37,6 +37,46 @@ TEST(SpinEdit, TypedNumberIsReadUnclampedUntilTheFieldIsLeft) {
     f.leave();
     EXPECT_EQ(f.text(), "10000");
     EXPECT_EQ(f.spin->Value(), 10000);
+}
+
+// A typed number too large for the integer type is still a number, above every value of the field.
+TEST(SpinEdit, NumbersBeyondTheIntegerTypeReadAsTheNearestEnd) {
+    struct Case {
+        const char* typed;
+        int value;
+        const char* afterLeaving;
+    };
+    const Case cases[] = {
+        {"99999999999", 10000, "10000"},
+        {"2147483648", 10000, "10000"},
+        {"+99999999999999999999999", 10000, "10000"},
+        {"-99999999999", 0, "0"},
+        {"2147483647", 2147483647, "10000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SpinFixture f;
+        f.clearText();
+        QTest::keyClicks(f.spin, c.typed);
+        EXPECT_EQ(f.text(), c.typed);
+        EXPECT_EQ(f.spin->Value(), c.value);
+        f.leave();
+        EXPECT_EQ(f.text(), c.afterLeaving);
+    }
+}
+
+// Only ASCII digits make a number: other scripts' digits are discarded as any other key.
+TEST(SpinEdit, OnlyAsciiDigitsAreTaken) {
+    SpinFixture f;
+    f.clearText();
+    // What a keyboard of another script sends: a key Qt has no code for, with the digit as its text.
+    for (const QChar c : QString::fromUtf8("1\u0661\uFF12\u09673")) {
+        QTest::sendKeyEvent(QTest::Press, f.spin, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, f.spin, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    f.spin->findChild<QLineEdit*>()->insert(QString::fromUtf8("\u0664")); // pasted
+    EXPECT_EQ(f.text(), "13");
+    EXPECT_EQ(f.spin->Value(), 13);
 }
 
 TEST(SpinEdit, LettersAndEnterAreDiscarded) {
