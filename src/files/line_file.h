@@ -15,7 +15,10 @@ class LineList;
 // both leaving in target the rows read before.
 void LoadLines(const std::string& fileName, LineList& target);
 
-// Writes each row's bytes followed by CR LF, replacing any file of that name. The rows go to a temporary
-// file that is renamed into place, so a failed save leaves an old file of that name as it was.
-// FileCreateFailure when the file cannot be created, FileWriteFailure when writing it fails.
+// Writes each row's bytes followed by CR LF, replacing any file of that name (a link: the file it names).
+// The rows go to a temporary file in the same directory that is flushed, synced and renamed into place, so a
+// failed save leaves an old file of that name as it was; a writable file in a directory that takes no new
+// file is written in place. The name is taken by its bytes.
+// FileCreateFailure when the file cannot be created (or an existing one may not be written),
+// FileWriteFailure when writing it fails.
 void SaveLines(const std::string& fileName, const LineList& rows);

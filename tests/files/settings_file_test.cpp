@@ -144,6 +144,29 @@ TEST_F(SettingsFile, LongDirectoryIsReadBackWhole) {
     EXPECT_EQ(again.form->SpinInterval->Value(), 700);
 }
 
+// A start-up directory whose name is not UTF-8 is still the directory it names.
+TEST_F(SettingsFile, StartUpDirectoryWhoseNameIsNotUtf8) {
+    const std::string strange = dir.mkdir("caf\xe9");
+    enter(strange);
+    {
+        FormFixture f;
+        f.form->Create();
+        EXPECT_EQ(f.form->StartDir, strange);
+        f.boxes.calls.clear();
+        f.form->SpinInterval->SetValue(900);
+        f.form->MenuFileExit->trigger();
+        EXPECT_TRUE(f.boxes.calls.empty()) << (f.boxes.calls.empty() ? "" : f.boxes.calls[0].text);
+        EXPECT_FALSE(f.form->isVisible());
+    }
+    EXPECT_EQ(readBytes(strange + "/tunedeck.ini"), "workdirectory=" + strange + "\r\ninterval=900\r\n");
+    enter(strange);
+    FormFixture again;
+    again.form->Create();
+    EXPECT_TRUE(again.boxes.calls.empty());
+    EXPECT_EQ(again.form->DirectoryList->Directory(), strange);
+    EXPECT_EQ(again.form->SpinInterval->Value(), 900);
+}
+
 TEST_F(SettingsFile, ExitAtTheRootDirectory) {
     FormFixture f;
     f.form->DirectoryList->SetDirectory("/");

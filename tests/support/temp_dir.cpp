@@ -31,8 +31,9 @@ std::string TempDir::write(const std::string& name, const std::string& bytes) co
     return fileName;
 }
 
+// By the name's bytes: a name that is not UTF-8 stays the name asked for.
 std::string TempDir::mkdir(const std::string& name) const {
-    QDir().mkpath(QString::fromStdString(file(name)));
+    std::filesystem::create_directories(file(name));
     return file(name);
 }
 
