@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lengths/length_reader.h"
+
 class MessageBoxes;
 class FileDialogRunner;
 class AudioOutput;
@@ -11,4 +13,6 @@ struct Services {
     FileDialogRunner& dialogs;
     AudioOutput& audio;
     Clock& clock;
+    // How Count reads lengths ahead of the song list player.
+    LengthReader readLength = readSongLength;
 };

@@ -54,7 +54,7 @@ void TFormMain::ButtonCountClick(QObject*) {
     MediaPlayer2.Close();
 
     const int songs = ListSong->Count();
-    LengthLookahead lookahead(rowsOf(*ListSong), MediaPlayer2.Type());
+    LengthLookahead lookahead(rowsOf(*ListSong), MediaPlayer2.Type(), services().readLength);
     const SuspendedRedraw redraw(*ListTime);
     for (int i = 0; i < songs; ++i) {
         MediaPlayer2.FileName = ListSong->Row(i);

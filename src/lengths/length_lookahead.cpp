@@ -15,8 +15,9 @@ std::size_t workerCount(std::size_t files) {
 
 } // namespace
 
-LengthLookahead::LengthLookahead(std::vector<std::string> fileNames, DeviceType type)
-    : m_fileNames(std::move(fileNames)), m_type(type), m_slots(std::make_unique<Slot[]>(m_fileNames.size())) {
+LengthLookahead::LengthLookahead(std::vector<std::string> fileNames, DeviceType type, LengthReader read)
+    : m_fileNames(std::move(fileNames)), m_type(type), m_read(std::move(read)),
+      m_slots(std::make_unique<Slot[]>(m_fileNames.size())) {
     const std::size_t workers = workerCount(m_fileNames.size());
     m_workers.reserve(workers);
     try {
@@ -39,7 +40,7 @@ void LengthLookahead::work() {
         Slot& slot = m_slots[row];
         int state = Unopened;
         try {
-            slot.length = SoundFile(m_fileNames[row], m_type).lengthMs();
+            slot.length = m_read(m_fileNames[row], m_type);
             state = Measured;
         } catch (...) {
             // The caller opens this file again and reports its failure.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/sound_file.h"
+#include "lengths/length_reader.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,7 +19,7 @@
 // after stop(), when no worker runs.
 class LengthLookahead {
 public:
-    LengthLookahead(std::vector<std::string> fileNames, DeviceType type);
+    LengthLookahead(std::vector<std::string> fileNames, DeviceType type, LengthReader read);
     ~LengthLookahead();
     LengthLookahead(const LengthLookahead&) = delete;
     LengthLookahead& operator=(const LengthLookahead&) = delete;
@@ -42,6 +42,7 @@ private:
 
     const std::vector<std::string> m_fileNames;
     const DeviceType m_type;
+    const LengthReader m_read;
     const std::unique_ptr<Slot[]> m_slots;
     std::atomic<std::size_t> m_nextRow{0};
     std::atomic<bool> m_stopping{false};

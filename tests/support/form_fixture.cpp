@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
-FormFixture::FormFixture() : form(std::make_unique<TFormMain>(Services{boxes, dialogs, audio, clock})) {
+FormFixture::FormFixture(LengthReader readLength)
+    : form(std::make_unique<TFormMain>(Services{boxes, dialogs, audio, clock, std::move(readLength)})) {
     form->show();
 }
 

@@ -11,7 +11,8 @@
 // A main window on scripted services, shown on the offscreen platform. Create() is not run, so a test
 // decides whether the creation handler runs.
 struct FormFixture {
-    FormFixture();
+    // `readLength` stands in for Count's reading of lengths ahead, where a test needs it to.
+    explicit FormFixture(LengthReader readLength = readSongLength);
     ~FormFixture();
 
     ScriptedBoxes boxes;
