@@ -16,6 +16,8 @@ inline const WavSpec compactWav{1000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_U8};
 
 // A form with a song list of generated files.
 struct CountFixture : FormFixture {
+    explicit CountFixture(LengthReader readLength = readSongLength) : FormFixture(std::move(readLength)) {}
+
     // Writes a song of `milliseconds` and appends its path to the song list.
     std::string addSong(const std::string& name, std::int64_t milliseconds, WavSpec wav = compactWav) {
         const std::string path = dir.file(name);
