@@ -1,6 +1,7 @@
 #include "support/form_fixture.h"
 #include "toolkit/failure.h"
 #include "toolkit/file_list_box.h"
+#include "toolkit/list_box.h"
 
 #include <QAction>
 #include <QLabel>
@@ -9,14 +10,17 @@
 
 namespace {
 
-TEST(Dispatch, FailureEndsTheHandlerAndShowsItsMessage) {
+// A failing step ends the handler there: the steps before it keep their effect, the ones after it do not
+// run, and the failure's message is shown in the error box; nothing escapes the dispatch.
+TEST(Dispatch, FailureEndsTheHandlerAtTheFailingStepAndShowsItsMessage) {
     FormFixture f;
-    bool after = false;
+    std::vector<std::string> steps;
     f.form->Dispatch([&] {
-        throw ListIndexFailure(3);
-        after = true;
+        steps.push_back("before");
+        f.form->ListSong->Row(3); // the list has no row 3
+        steps.push_back("after");
     });
-    EXPECT_FALSE(after);
+    EXPECT_EQ(steps, std::vector<std::string>{"before"});
     ASSERT_EQ(f.boxes.calls.size(), 1u);
     EXPECT_EQ(f.boxes.calls[0].kind, "error");
     EXPECT_EQ(f.boxes.calls[0].text, "List index out of bounds (3)");
@@ -26,7 +30,8 @@ TEST(Dispatch, AnyExceptionIsCaught) {
     FormFixture f;
     f.form->Dispatch([] { throw std::bad_alloc(); });
     f.form->Dispatch([] { throw 42; });
-    EXPECT_EQ(f.boxes.texts("error").size(), 2u);
+    EXPECT_EQ(f.boxes.texts("error"),
+              (std::vector<std::string>{std::bad_alloc().what(), "Unexpected failure"}));
 }
 
 TEST(Dispatch, ClickedButtonReachesItsHandlerThroughTheDispatch) {

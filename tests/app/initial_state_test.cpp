@@ -1,4 +1,6 @@
 #include "support/form_fixture.h"
+#include "support/scoped_current_directory.h"
+#include "support/temp_dir.h"
 #include "toolkit/current_directory.h"
 #include "toolkit/directory_list_box.h"
 #include "toolkit/drive_combo_box.h"
@@ -72,10 +74,22 @@ TEST(InitialState, MenuItemsInOrderWithMnemonics) {
                                                "-", "Version(&V)", "-", "Exit(&X)"}));
 }
 
+// The creation handler records the start-up directory before it reads the settings file: when reading it
+// fails, and when the file then moves the browser, the directory recorded is the one started in.
 TEST(InitialState, CreationSetsStartDirFirst) {
-    FormFixture f;
-    f.form->Create();
-    EXPECT_EQ(f.form->StartDir, currentDirectory());
+    TempDir dir;
+    const std::string music = dir.mkdir("music");
+    for (const bool withSettings : {false, true}) {
+        SCOPED_TRACE(withSettings ? "the settings file moves the browser" : "no settings file");
+        if (withSettings)
+            dir.write("tunedeck.ini", "workdirectory=" + music + "\r\ninterval=500\r\n");
+        const ScopedCurrentDirectory started(dir.path());
+        FormFixture f;
+        f.form->Create();
+        EXPECT_EQ(f.form->StartDir, dir.path());
+        EXPECT_EQ(f.form->DirectoryList->Directory(), withSettings ? music : dir.path());
+        EXPECT_EQ(f.boxes.texts("error").size(), withSettings ? 0u : 1u);
+    }
 }
 
 } // namespace

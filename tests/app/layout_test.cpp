@@ -2,6 +2,7 @@
 #include "toolkit/directory_list_box.h"
 #include "toolkit/drive_combo_box.h"
 #include "toolkit/file_list_box.h"
+#include "toolkit/filter_combo_box.h"
 #include "toolkit/list_box.h"
 #include "toolkit/spin_edit.h"
 
@@ -21,33 +22,73 @@ QRect scaledRect(const TFormMain& form, int left, int top, int width, int height
     return QRect(scaled(left), scaled(top), scaled(width), scaled(height));
 }
 
+struct Placed {
+    QWidget* control;
+    int left, top, width, height;
+};
+
+// Every placed control of the window with its stored place and size.
+std::vector<Placed> inventory(const TFormMain& w) {
+    return {
+        {w.LabelCandidate, 8, 8, 75, 20},    {w.DriveList, 8, 32, 169, 24},
+        {w.DirectoryList, 8, 64, 169, 113},  {w.FileList, 8, 184, 169, 233},
+        {w.ButtonTestPlay, 184, 40, 65, 33}, {w.ButtonAdd, 184, 80, 65, 33},
+        {w.AddAll, 184, 120, 65, 33},        {w.ButtonDelete, 184, 160, 65, 33},
+        {w.ButtonUp, 184, 200, 65, 33},      {w.ButtonDown, 184, 240, 65, 33},
+        {w.LabelSongList, 256, 8, 122, 20},  {w.LabelSongCount, 368, 8, 25, 20},
+        {w.LabelSong, 400, 8, 56, 20},       {w.LabelPositionCaption, 472, 8, 120, 20},
+        {w.LabelPosition, 592, 8, 22, 20},   {w.ListSong, 256, 32, 289, 385},
+        {w.ListTime, 544, 32, 73, 385},      {w.ButtonPlay, 624, 40, 65, 33},
+        {w.ButtonMinus, 624, 80, 33, 25},    {w.ButtonPlus, 656, 80, 33, 25},
+        {w.ButtonPause, 624, 112, 65, 33},   {w.ButtonStop, 624, 152, 65, 33},
+        {w.ButtonNext, 624, 192, 65, 33},    {w.ButtonCount, 624, 232, 65, 33},
+        {w.LabelInterval, 632, 272, 57, 41}, {w.SpinInterval, 624, 312, 65, 33},
+        {w.Filter, 272, 512, 185, 26},
+    };
+}
+
+// Labels that size themselves keep their corner and take the size of their text; every other control
+// keeps its stored place and size.
+bool sizesItself(const QWidget* control) {
+    const auto* label = qobject_cast<const QLabel*>(control);
+    return label && label->objectName() != "LabelSongCount" && label->objectName() != "LabelInterval";
+}
+
+void expectStoredPlaces(const TFormMain& w) {
+    for (const Placed& placed : inventory(w)) {
+        SCOPED_TRACE(placed.control->objectName().toStdString());
+        EXPECT_EQ(placed.control->parentWidget(), w.centralWidget());
+        const QRect stored = scaledRect(w, placed.left, placed.top, placed.width, placed.height);
+        if (sizesItself(placed.control)) {
+            EXPECT_EQ(placed.control->pos(), stored.topLeft());
+            EXPECT_EQ(placed.control->size(), placed.control->sizeHint());
+        } else {
+            EXPECT_EQ(placed.control->geometry(), stored);
+        }
+    }
+}
+
 TEST(Layout, ControlsStandAtTheirPlacesScaledToTheTextHeight) {
     FormFixture f;
     TFormMain& w = *f.form;
-    struct Row {
-        QWidget* control;
-        int left, top, width, height;
-    };
-    const Row rows[] = {
-        {w.DriveList, 8, 32, 169, 24},       {w.DirectoryList, 8, 64, 169, 113},
-        {w.FileList, 8, 184, 169, 233},      {w.ButtonDown, 184, 240, 65, 33},
-        {w.LabelSongCount, 368, 8, 25, 20},  {w.ListSong, 256, 32, 289, 385},
-        {w.ListTime, 544, 32, 73, 385},      {w.ButtonPlus, 656, 80, 33, 25},
-        {w.LabelInterval, 632, 272, 57, 41}, {w.SpinInterval, 624, 312, 65, 33},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.control->objectName().toStdString());
-        EXPECT_EQ(row.control->parentWidget(), w.centralWidget());
-        EXPECT_EQ(row.control->geometry(), scaledRect(w, row.left, row.top, row.width, row.height));
-    }
-    // Labels that size themselves keep their corner and fit their text.
-    EXPECT_EQ(w.LabelSongList->pos(), scaledRect(w, 256, 8, 0, 0).topLeft());
-    EXPECT_GE(w.LabelSongList->width(),
-              w.LabelSongList->fontMetrics().horizontalAdvance(w.LabelSongList->text()));
+    expectStoredPlaces(w);
+    EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(249, 109));
     EXPECT_EQ(w.frameGeometry().size(), QSize(711, 491));
+    // The filter only links the mask to the file list: never shown, never in the tab order.
+    EXPECT_TRUE(w.Filter->isHidden());
+    EXPECT_EQ(w.Filter->focusPolicy(), Qt::NoFocus);
+}
 
+TEST(Layout, ControlsKeepTheirPlacesWhenTheWindowIsResized) {
+    FormFixture f;
+    TFormMain& w = *f.form;
+    const QSize area = w.centralWidget()->size();
     w.resize(900, 700);
-    EXPECT_EQ(w.ListSong->geometry(), scaledRect(w, 256, 32, 289, 385));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.centralWidget()->size() != area; }, 2000))
+        << "the window took its new size";
+    EXPECT_GT(w.centralWidget()->width(), area.width());
+    EXPECT_GT(w.centralWidget()->height(), area.height());
+    expectStoredPlaces(w);
 }
 
 // Walks the focus chain from `from`, `steps` presses of Tab, naming the control that takes the focus each
