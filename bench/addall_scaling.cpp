@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <ctime>
 
-// AddAll of n candidates into a song list of n rows, for n = 10 000 and 20 000: the time must grow linearly.
+// AddAll of n candidates into a song list of n rows, for n = 50 000 and 100 000: the time must grow linearly.
+// The rows arrive as one insertion behind the others, as AddAll makes them.
 // The only candidate already listed is the last one, against the last row, so a comparison done row by
 // row would meet it only at the very end: the worst case of the quadratic way.
 // Time is the user-interface thread's processor time, so that other work on a busy machine does not count.
@@ -78,10 +79,10 @@ private:
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tunedeck");
-    AddAllCase small(10000);
-    AddAllCase large(20000);
+    AddAllCase small(50000);
+    AddAllCase large(100000);
     SideBySide::run(
         21, [&] { return large.measure(); }, [&] { return small.measure(); })
-        .printMedians("addall_20k_into_20k", "addall_10k_into_10k", "addall_scaling");
+        .printMedians("addall_100k_into_100k", "addall_50k_into_50k", "addall_scaling");
     return 0;
 }

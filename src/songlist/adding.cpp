@@ -8,8 +8,10 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <bit>
+#include <cstdint>
+#include <functional>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -17,6 +19,45 @@ namespace {
 void enablePlayUnlessPreviewing(TFormMain& form) {
     if (form.ButtonTestPlay->text() == "Play")
         form.ButtonPlay->setEnabled(true);
+}
+
+// Whether a path equals a row already listed or a path before it: what comparing each path with every row
+// present when it is appended (the paths appended before it included) finds.
+//
+// Only the paths go into the table, and the table is one flat array of slots that hold a path's index and
+// part of its hash: a large list costs one hash and about one probe a row, in memory that stays small.
+bool repeatsARowOrItself(const ListBox& rows, const std::vector<std::string>& paths) {
+    if (paths.empty())
+        return false;
+    struct Slot {
+        std::uint32_t path = 0; // index + 1; 0 is an empty slot
+        std::uint32_t tag = 0;  // the hash's upper half, which the slot's position does not use
+    };
+    const std::size_t mask = std::bit_ceil(paths.size() * 2) - 1;
+    std::vector<Slot> table(mask + 1);
+    const std::hash<std::string_view> hash{};
+    // The slot holding `text`, or the empty one where it would go.
+    const auto find = [&](std::string_view text) -> Slot& {
+        const std::size_t h = hash(text);
+        const auto tag = static_cast<std::uint32_t>(h >> 32);
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            Slot& slot = table[i];
+            if (slot.path == 0 || (slot.tag == tag && paths[slot.path - 1] == text)) {
+                slot.tag = tag;
+                return slot;
+            }
+        }
+    };
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        Slot& slot = find(paths[i]);
+        if (slot.path != 0)
+            return true;
+        slot.path = static_cast<std::uint32_t>(i + 1);
+    }
+    for (int row = 0; row < rows.Count(); ++row)
+        if (find(rows.Row(row)).path != 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -44,26 +85,14 @@ void TFormMain::ButtonAddClick(QObject*) {
 }
 
 // Every candidate is appended; the first one already listed (rows added in this run included) raises
-// the repetition notice, shown once at the end. The paths are made first, so the rows and the paths can be
-// looked up as views in one set: a large directory added to a large list costs linear time and no copy.
+// the repetition notice, shown once at the end.
 void TFormMain::AddAllClick(QObject*) {
     const int candidates = FileList->Count();
     std::vector<std::string> paths;
     paths.reserve(static_cast<std::size_t>(candidates));
     for (int i = 0; i < candidates; ++i)
         paths.push_back(songPathForm(joinPath(FileList->Directory(), FileList->Row(i))));
-    bool repetition = false;
-    if (!paths.empty()) {
-        std::unordered_set<std::string_view> listed;
-        listed.reserve(static_cast<std::size_t>(ListSong->Count()) + paths.size());
-        for (int row = 0; row < ListSong->Count(); ++row)
-            listed.insert(ListSong->Row(row));
-        for (const std::string& path : paths)
-            if (!listed.insert(path).second) {
-                repetition = true;
-                break;
-            }
-    }
+    const bool repetition = repeatsARowOrItself(*ListSong, paths);
     {
         const SuspendedRedraw redraw(*ListSong);
         for (std::string& path : paths)

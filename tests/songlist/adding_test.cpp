@@ -174,6 +174,35 @@ TEST(AddAll, KeepsSelectionAndScrollOfBothLists) {
     }
 }
 
+// Many candidates and many rows: the notice comes exactly when some row equals some candidate.
+TEST(AddAll, RepetitionAnywhereInALongListIsFound) {
+    AddFixture f({});
+    for (int i = 0; i < 2000; ++i)
+        f.dir.write("song" + std::to_string(i) + ".wav", "RIFF");
+    f.form->FileList->SetDirectory(f.dir.path());
+    struct Case {
+        const char* name;
+        int listedCandidate; // -1: none
+        bool alert;
+    };
+    const Case cases[] = {{"no row is a candidate", -1, false},
+                          {"a middle row is a middle candidate", 1234, true},
+                          {"the last row is the last candidate", 1999, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.form->MenuFileNewSongListClick(nullptr);
+        f.boxes.calls.clear();
+        for (int i = 0; i < 3000; ++i)
+            f.form->ListSong->Append(f.dir.file("other" + std::to_string(i) + ".wav"));
+        if (c.listedCandidate >= 0)
+            f.form->ListSong->Append(f.dir.file("song" + std::to_string(c.listedCandidate) + ".wav"));
+        f.form->ListSong->Append(f.dir.file("song.wav"));
+        f.form->AddAll->click();
+        EXPECT_EQ(f.boxes.texts("alert").size(), c.alert ? 1u : 0u);
+        EXPECT_EQ(f.songs().size(), 3001u + (c.listedCandidate >= 0) + 2000u);
+    }
+}
+
 TEST(AddAll, EmptyDirectoryStillEnablesPlay) {
     AddFixture f({});
     f.form->ButtonCount->setText("1:0");
