@@ -1,22 +1,30 @@
-// Count over generated WAV files, next to soxi (all files in one process) and a bare loop that opens each
-// file, reads its first 64 bytes and closes it. Warm cache, and cold (each file's pages dropped before
-// every run). Runs alternate (A B C A B C ...); figures are medians of the per-round ratios.
+// Count over generated WAV files, next to soxi (all files in one process) and a floor that opens each
+// file, reads its first 64 bytes and closes it, on as many threads as Count reads ahead with. Warm cache,
+// and cold (each file's pages dropped before every run, and the drop checked: a cold figure is printed
+// only when no page of any file was left in the cache). Runs alternate (A B C A B C ...); figures are
+// medians of the per-round ratios. The files end in a LIST chunk after the sound data, as files that carry
+// a title do, so a reader that looks for chunks reads their end too.
+#include "lengths/length_lookahead.h"
 #include "support/form_fixture.h"
 #include "support/temp_dir.h"
-#include "support/wav_writer.h"
 #include "toolkit/list_box.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <sndfile.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -30,11 +38,31 @@ constexpr std::size_t largeList = 20000;
 
 using Files = std::vector<std::string>;
 
-// Songs of 100 ms, CD format: header and end of the sound data lie on different pages.
-Files generate(const TempDir& dir, std::size_t count) {
+// A song of 100 ms, CD format, with a title and an artist written after the sound data: header, end of
+// the sound data and the LIST chunk lie on different pages.
+std::string songWithTrailingList(const TempDir& dir) {
     const std::string model = dir.file("model.wav");
-    writeTone(model, 100, WavSpec{44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16});
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(model.c_str(), SFM_WRITE, &info);
+    if (file == nullptr)
+        throw std::runtime_error("cannot write " + model);
+    const std::vector<short> silence(4410 * 2, 0);
+    sf_writef_short(file, silence.data(), 4410);
+    // Strings set once sound data is written go to the end of the file.
+    sf_set_string(file, SF_STR_TITLE, "A song of a tenth of a second");
+    sf_set_string(file, SF_STR_ARTIST, "The benchmark");
+    sf_close(file);
     const std::string bytes = readBytes(model);
+    if (bytes.rfind("LIST") == std::string::npos || bytes.rfind("LIST") < bytes.find("data"))
+        throw std::runtime_error("the model song has no LIST chunk after its sound data");
+    return bytes;
+}
+
+Files generate(const TempDir& dir, std::size_t count) {
+    const std::string bytes = songWithTrailingList(dir);
     Files files;
     for (std::size_t i = 0; i < count; ++i)
         files.push_back(dir.write("song" + std::to_string(i) + ".wav", bytes));
@@ -58,14 +86,51 @@ void dropFromCache(const Files& files) {
     }
 }
 
-void bareLoop(const Files& files) {
-    char header[64];
+// Whether no page of any of the files is in the page cache, as mincore() sees a mapping of each.
+bool noPageCached(const Files& files) {
+    const long page = sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident;
     for (const std::string& file : files) {
         const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || read(fd, header, sizeof header) != sizeof header)
-            throw std::runtime_error("cannot read " + file);
+        struct stat info {};
+        if (fd < 0 || fstat(fd, &info) != 0)
+            throw std::runtime_error("cannot open " + file);
+        const auto size = static_cast<std::size_t>(info.st_size);
+        void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
         close(fd);
+        if (mapped == MAP_FAILED)
+            throw std::runtime_error("cannot map " + file);
+        resident.assign((size + page - 1) / page, 0);
+        const bool checked = mincore(mapped, size, resident.data()) == 0;
+        munmap(mapped, size);
+        if (!checked || std::any_of(resident.begin(), resident.end(), [](unsigned char p) { return p & 1; }))
+            return false;
     }
+    return true;
+}
+
+// Each file opened, its first 64 bytes read, closed; the files shared out among `threads` threads as
+// Count's workers share them, next file to the next free thread.
+void floorLoop(const Files& files, std::size_t threads) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        char header[64];
+        for (std::size_t i = next++; i < files.size(); i = next++) {
+            const int fd = open(files[i].c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || read(fd, header, sizeof header) != sizeof header)
+                failed = true;
+            if (fd >= 0)
+                close(fd);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 0; t < threads; ++t)
+        pool.emplace_back(work);
+    for (std::thread& thread : pool)
+        thread.join();
+    if (failed)
+        throw std::runtime_error("cannot read the files");
 }
 
 void soxi(const Files& files) {
@@ -109,19 +174,24 @@ void figure(const char* name, double value, const char* unit) {
 
 struct Times {
     std::vector<double> count, soxi, floor;
+    // Cold runs only: every run started with none of the files' pages in the cache.
+    bool allDropped = true;
 };
 
 Times measure(CountingForm& form, const Files& files, bool cold) {
     Times times;
+    const std::size_t threads = LengthLookahead::threadsFor(files.size());
     const auto timed = [&](std::vector<double>& into, const std::function<void()>& run) {
-        if (cold)
+        if (cold) {
             dropFromCache(files);
+            times.allDropped = times.allDropped && noPageCached(files);
+        }
         into.push_back(seconds(run));
     };
     for (int round = 0; round < rounds; ++round) {
         timed(times.count, [&] { form.count(); });
         timed(times.soxi, [&] { soxi(files); });
-        timed(times.floor, [&] { bareLoop(files); });
+        timed(times.floor, [&] { floorLoop(files, threads); });
     }
     return times;
 }
@@ -133,15 +203,15 @@ double medianRatio(const std::vector<double>& a, const std::vector<double>& b) {
     return median(ratios);
 }
 
-void report(const char* warmth, const Times& times, std::size_t songs) {
-    const auto rate = [&](const char* what, const std::vector<double>& t) {
-        figure((std::string(what) + "_songs_per_second_" + warmth).c_str(), songs / median(t), "songs/s");
+void report(const std::string& warmth, const Times& times, std::size_t songs) {
+    const auto rate = [&](const std::string& what, const std::vector<double>& t) {
+        figure((what + "_songs_per_second_" + warmth).c_str(), songs / median(t), "songs/s");
     };
     rate("count", times.count);
     rate("soxi", times.soxi);
     rate("floor", times.floor);
-    figure((std::string("count_vs_soxi_") + warmth).c_str(), medianRatio(times.count, times.soxi), "ratio");
-    figure((std::string("count_vs_floor_") + warmth).c_str(), medianRatio(times.count, times.floor), "ratio");
+    figure(("count_vs_soxi_" + warmth).c_str(), medianRatio(times.count, times.soxi), "ratio");
+    figure(("count_vs_floor_" + warmth).c_str(), medianRatio(times.count, times.floor), "ratio");
 }
 
 } // namespace
@@ -156,9 +226,16 @@ int main(int argc, char** argv) {
     // Warm: one run of each first, to fill the cache.
     form.count();
     soxi(small);
-    bareLoop(small);
+    floorLoop(small, LengthLookahead::threadsFor(small.size()));
+    figure("count_vs_floor_threads", static_cast<double>(LengthLookahead::threadsFor(small.size())),
+           "threads");
     report("warm", measure(form, small, false), smallList);
-    report("cold", measure(form, small, true), smallList);
+    const Times cold = measure(form, small, true);
+    if (cold.allDropped)
+        report("cold", cold, smallList);
+    else
+        std::fprintf(stderr,
+                     "no cold figures: the page cache kept pages of the files after they were dropped\n");
 
     CountingForm largeForm(large);
     largeForm.count();

@@ -1,6 +1,7 @@
 // Delete, Up, Down and the two mirrored list clicks on a 100 000-row song list with its length column,
-// each timed from the user's input until the window has handled everything it caused (layout and
-// painting included). The figure is the slowest command's median.
+// each on the first rows, the middle and the last rows, each timed from the user's input until the window
+// has handled everything it caused (layout and painting included). The figure is the slowest single
+// command of all: a user waits for every one of them, not for a typical one.
 #include "median_timer.h"
 #include "support/form_fixture.h"
 #include "toolkit/list_box.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -15,7 +17,7 @@
 namespace {
 
 constexpr int Rows = 100000;
-constexpr int Rounds = 25;
+constexpr int Rounds = 15;
 
 void clickRow(ListBox& list, int row) {
     list.SetTopIndex(row);
@@ -30,9 +32,11 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     FormFixture f;
     TFormMain& w = *f.form;
+    // Each round deletes three rows; the list starts with as many more, so it stays at 100 000 or above.
+    const int deleted = 3 * Rounds;
     w.ListSong->BeginUpdate();
     w.ListTime->BeginUpdate();
-    for (int i = 0; i < Rows + Rounds; ++i) {
+    for (int i = 0; i < Rows + deleted; ++i) {
         w.ListSong->Append("/home/u/music/album " + std::to_string(i / 12) + "/track " +
                            std::to_string(i % 12) + ".wav");
         w.ListTime->Append("3:" + std::to_string(i % 60));
@@ -41,51 +45,60 @@ int main(int argc, char** argv) {
     w.ListTime->EndUpdate();
     QApplication::processEvents();
 
+    // Rows where each command does something: the first, the middle and the last one it can act on.
+    // Place 0 is the first row, 1 the middle, 2 the last, as the list stands when the command runs.
+    const auto row = [&](int place, int first, int fromEnd) {
+        const int count = w.ListSong->Count();
+        return place == 0 ? first : place == 1 ? count / 2 : count - 1 - fromEnd;
+    };
+    const auto selecting = [&](const std::function<void()>& command) {
+        return [&, command](int selected) {
+            w.ListSong->SetItemIndex(selected);
+            QApplication::processEvents();
+            return timeMs([&] {
+                command();
+                QApplication::processEvents();
+            });
+        };
+    };
+    const auto clicking = [&](ListBox& list) {
+        return [&](int clicked) {
+            list.SetItemIndex(-1);
+            QApplication::processEvents();
+            return timeMs([&] {
+                clickRow(list, clicked);
+                QApplication::processEvents();
+            });
+        };
+    };
     struct Command {
         const char* figure;
-        std::function<void(int)> prepare; // not timed
-        std::function<void(int)> run;
-        std::vector<double> ms;
+        int first, fromEnd; // the rows it acts on
+        std::function<double(int)> timed;
+        double slowest = 0;
     };
-    const int middle = Rows / 2;
     Command commands[] = {
-        {"edit_100k_delete_ms",
-         [&](int) { w.ListSong->SetItemIndex(middle); },
-         [&](int) { w.ButtonDelete->click(); },
-         {}},
-        {"edit_100k_up_ms",
-         [&](int) { w.ListSong->SetItemIndex(middle); },
-         [&](int) { w.ButtonUp->click(); },
-         {}},
-        {"edit_100k_down_ms",
-         [&](int) { w.ListSong->SetItemIndex(middle); },
-         [&](int) { w.ButtonDown->click(); },
-         {}},
-        {"edit_100k_song_click_ms",
-         [&](int) {},
-         [&](int round) { clickRow(*w.ListSong, middle + round % 2); },
-         {}},
-        {"edit_100k_time_click_ms",
-         [&](int) {},
-         [&](int round) { clickRow(*w.ListTime, middle + 10 + round % 2); },
-         {}},
+        {"edit_100k_delete_ms", 0, 0, selecting([&] { w.ButtonDelete->click(); })},
+        {"edit_100k_up_ms", 1, 0, selecting([&] { w.ButtonUp->click(); })},
+        {"edit_100k_down_ms", 0, 1, selecting([&] { w.ButtonDown->click(); })},
+        {"edit_100k_song_click_ms", 0, 0, clicking(*w.ListSong)},
+        {"edit_100k_time_click_ms", 0, 0, clicking(*w.ListTime)},
     };
     for (int round = 0; round < Rounds; ++round)
-        for (Command& command : commands) {
-            command.prepare(round);
-            QApplication::processEvents();
-            command.ms.push_back(timeMs([&] {
-                command.run(round);
-                QApplication::processEvents();
-            }));
-        }
+        for (Command& command : commands)
+            for (int place = 0; place < 3; ++place)
+                command.slowest =
+                    std::max(command.slowest, command.timed(row(place, command.first, command.fromEnd)));
     if (w.ListSong->Count() != Rows || !f.boxes.calls.empty())
-        throw std::runtime_error("the commands did not run as expected");
+        throw std::runtime_error(
+            "the commands did not run as expected: " + std::to_string(w.ListSong->Count()) + " rows, " +
+            std::to_string(f.boxes.calls.size()) + " boxes" +
+            (f.boxes.calls.empty() ? "" : ": " + f.boxes.calls[0].text));
 
     double slowest = 0;
     for (const Command& command : commands) {
-        std::printf("%s: %.2f ms\n", command.figure, median(command.ms));
-        slowest = std::max(slowest, median(command.ms));
+        std::printf("%s: %.2f ms\n", command.figure, command.slowest);
+        slowest = std::max(slowest, command.slowest);
     }
     std::printf("edit_100k_ms_max: %.2f ms\n", slowest);
     return 0;

@@ -1,5 +1,6 @@
 // Open and Save of a 100 000-line song list through the menu commands, each measured in turns with a
-// plain read into a std::vector<std::string> and a plain write of the same rows.
+// plain read into a std::vector<std::string>, and with the plain way of replacing a file safely: write the
+// same rows to a temporary file, sync it, rename it over the old one.
 #include "median_timer.h"
 #include "support/form_fixture.h"
 #include "support/temp_dir.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +39,20 @@ void plainWrite(const std::string& fileName, const std::vector<std::string>& row
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
     for (const std::string& row : rows)
         out << row << "\r\n";
+}
+
+void writeSyncRename(const std::string& fileName, const std::vector<std::string>& rows) {
+    const std::string temporary = fileName + ".new";
+    FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (out == nullptr)
+        throw std::runtime_error("cannot create " + temporary);
+    for (const std::string& row : rows) {
+        std::fwrite(row.data(), 1, row.size(), out);
+        std::fwrite("\r\n", 1, 2, out);
+    }
+    if (std::fflush(out) != 0 || fsync(fileno(out)) != 0 || std::fclose(out) != 0 ||
+        std::rename(temporary.c_str(), fileName.c_str()) != 0)
+        throw std::runtime_error("cannot write " + fileName);
 }
 
 } // namespace
@@ -71,7 +87,7 @@ int main(int argc, char** argv) {
             w.MenuFileSaveSongList->trigger();
             QApplication::processEvents();
         }));
-        write.push_back(timeMs([&] { plainWrite(dir.file("written.slt"), rows); }));
+        write.push_back(timeMs([&] { writeSyncRename(dir.file("written.slt"), rows); }));
         if (!f.boxes.calls.empty())
             throw std::runtime_error("save");
     }
@@ -79,7 +95,7 @@ int main(int argc, char** argv) {
     std::printf("plain_read_100k_ms: %.1f ms\n", median(read));
     std::printf("open_100k_vs_plain_read: %.2f ratio\n", median(open) / median(read));
     std::printf("save_100k_ms: %.1f ms\n", median(save));
-    std::printf("plain_write_100k_ms: %.1f ms\n", median(write));
+    std::printf("write_sync_rename_100k_ms: %.1f ms\n", median(write));
     std::printf("save_100k_vs_plain_write: %.2f ratio\n", median(save) / median(write));
     return 0;
 }

@@ -42,6 +42,8 @@ struct LengthLookahead::Batch {
     const DeviceType type;
     const LengthReader read;
 
+    // Waking a thread costs about as much as reading a header from the cache, so each side is woken only
+    // when it waits: the caller when a read ends, the workers once half the window is free again.
     std::mutex mutex;
     std::condition_variable rowDone;     // the caller waits on it
     std::condition_variable windowMoved; // workers wait on it
@@ -50,15 +52,19 @@ struct LengthLookahead::Batch {
     std::size_t nextRow = 0; // the next row a worker reads
     std::size_t taken = 0;   // rows the caller has taken
     std::size_t workers = 0;
+    std::size_t workersWaiting = 0;
     std::size_t readsUnderWay = 0;
+    bool callerWaits = false;
     bool stopping = false;
 };
 
 void LengthLookahead::Batch::work() {
     std::unique_lock lock(mutex);
     for (;;) {
+        ++workersWaiting;
         windowMoved.wait(
             lock, [&] { return stopping || nextRow >= fileNames.size() || nextRow < taken + ReadAheadRows; });
+        --workersWaiting;
         if (stopping || nextRow >= fileNames.size())
             break;
         const std::size_t row = nextRow++;
@@ -77,7 +83,8 @@ void LengthLookahead::Batch::work() {
         --readsUnderWay;
         states[row] = outcome;
         lengths[row] = length;
-        rowDone.notify_all();
+        if (callerWaits)
+            rowDone.notify_one();
     }
     --workers;
     liveWorkers.fetch_sub(1);
@@ -115,13 +122,16 @@ std::optional<std::int32_t> LengthLookahead::take(std::size_t row) {
     Batch& batch = *m_batch;
     std::unique_lock lock(batch.mutex);
     batch.taken = std::max(batch.taken, row + 1);
-    batch.windowMoved.notify_all();
+    if (batch.workersWaiting > 0 && batch.taken + ReadAheadRows >= batch.nextRow + ReadAheadRows / 2)
+        batch.windowMoved.notify_all();
     // A pending row lies in the window, and workers read in row order, so while one runs it reaches it.
+    batch.callerWaits = true;
     batch.rowDone.wait(lock, [&] {
         const SlotState state = batch.states[row];
         return batch.workers == 0 || batch.stopping ||
                (state != SlotState::Pending && state != SlotState::Reading);
     });
+    batch.callerWaits = false;
     if (batch.states[row] != SlotState::Measured)
         return std::nullopt;
     return batch.lengths[row];
@@ -134,5 +144,7 @@ void LengthLookahead::stop() {
         return;
     batch.stopping = true;
     batch.windowMoved.notify_all();
+    batch.callerWaits = true;
     batch.rowDone.wait_for(lock, GraceForReadsUnderWay, [&] { return batch.readsUnderWay == 0; });
+    batch.callerWaits = false;
 }
