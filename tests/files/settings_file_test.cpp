@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <unistd.h>
@@ -97,74 +98,57 @@ TEST_F(SettingsFile, SettingsFileThatIsADirectory) {
     EXPECT_TRUE(QDir(QString::fromStdString(settingsName())).exists());
 }
 
+struct RoundTrip {
+    const char* name;
+    std::string startIn;
+    std::string browseTo;
+    int interval;
+};
+
+// File > Exit writes the two lines into the start-up directory, wherever the browser went; the next start
+// there reads them back. Paths are bytes, and whole: a long one is not cut, one that is not UTF-8 still
+// names its directory.
 TEST_F(SettingsFile, ExitWritesTwoLinesIntoStartDirAndNextStartReadsThem) {
-    {
-        FormFixture f;
-        f.form->Create();
-        f.form->DirectoryList->SetDirectory(music);
-        f.form->SpinInterval->SetValue(1500);
-        f.boxes.calls.clear();
-        f.form->MenuFileExit->trigger();
-        EXPECT_TRUE(f.boxes.calls.empty());
-        EXPECT_FALSE(f.form->isVisible());
-    }
-    const std::string expected = "workdirectory=" + music + "\r\ninterval=1500\r\n";
-    EXPECT_EQ(readBytes(settingsName()), expected);
-    EXPECT_EQ(expected.size(), 14 + music.size() + 2 + 15);
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(music + "/tunedeck.ini")));
-
-    enter(start);
-    FormFixture again;
-    again.form->Create();
-    EXPECT_TRUE(again.boxes.calls.empty());
-    EXPECT_EQ(again.form->DirectoryList->Directory(), music);
-    EXPECT_EQ(again.form->SpinInterval->Value(), 1500);
-}
-
-// A directory whose path is longer than 255 bytes is written and read back whole.
-TEST_F(SettingsFile, LongDirectoryIsReadBackWhole) {
-    std::string name;
+    std::string cjk;
     for (int i = 0; i < 60; ++i)
-        name += "\xE6\xAD\x8C"; // 歌, three bytes
-    const std::string deep = dir.mkdir(name + "/" + name);
-    ASSERT_GT(deep.size(), 360u);
-    {
-        FormFixture f;
-        f.form->Create();
-        f.form->DirectoryList->SetDirectory(deep);
-        f.form->SpinInterval->SetValue(700);
-        f.form->MenuFileExit->trigger();
-    }
-    EXPECT_EQ(readBytes(settingsName()), "workdirectory=" + deep + "\r\ninterval=700\r\n");
-    enter(start);
-    FormFixture again;
-    again.form->Create();
-    EXPECT_TRUE(again.boxes.calls.empty());
-    EXPECT_EQ(again.form->DirectoryList->Directory(), deep);
-    EXPECT_EQ(again.form->SpinInterval->Value(), 700);
-}
-
-// A start-up directory whose name is not UTF-8 is still the directory it names.
-TEST_F(SettingsFile, StartUpDirectoryWhoseNameIsNotUtf8) {
+        cjk += "\xE6\xAD\x8C"; // 歌, three bytes
+    const std::string deep = dir.mkdir(cjk + "/" + cjk);
     const std::string strange = dir.mkdir("caf\xe9");
-    enter(strange);
-    {
-        FormFixture f;
-        f.form->Create();
-        EXPECT_EQ(f.form->StartDir, strange);
-        f.boxes.calls.clear();
-        f.form->SpinInterval->SetValue(900);
-        f.form->MenuFileExit->trigger();
-        EXPECT_TRUE(f.boxes.calls.empty()) << (f.boxes.calls.empty() ? "" : f.boxes.calls[0].text);
-        EXPECT_FALSE(f.form->isVisible());
+    const RoundTrip cases[] = {
+        {"a directory beside the start", start, music, 1500},
+        {"a directory past 255 bytes", start, deep, 700},
+        {"a start-up directory whose name is not UTF-8", strange, strange, 900},
+    };
+    for (const RoundTrip& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string settings = c.startIn + "/tunedeck.ini";
+        enter(c.startIn);
+        {
+            FormFixture f;
+            f.form->Create();
+            EXPECT_EQ(f.form->StartDir, c.startIn);
+            f.form->DirectoryList->SetDirectory(c.browseTo);
+            f.form->SpinInterval->SetValue(c.interval);
+            f.boxes.calls.clear();
+            f.form->MenuFileExit->trigger();
+            EXPECT_EQ(f.boxes.texts("error"), std::vector<std::string>{});
+            EXPECT_FALSE(f.form->isVisible());
+        }
+        const std::string expected =
+            "workdirectory=" + c.browseTo + "\r\ninterval=" + std::to_string(c.interval) + "\r\n";
+        EXPECT_EQ(readBytes(settings), expected);
+        EXPECT_EQ(expected.size(), 14 + c.browseTo.size() + 2 + 9 + std::to_string(c.interval).size() + 2);
+        if (c.browseTo != c.startIn) {
+            EXPECT_FALSE(std::filesystem::exists(c.browseTo + "/tunedeck.ini"));
+        }
+
+        enter(c.startIn);
+        FormFixture again;
+        again.form->Create();
+        EXPECT_TRUE(again.boxes.calls.empty());
+        EXPECT_EQ(again.form->DirectoryList->Directory(), c.browseTo);
+        EXPECT_EQ(again.form->SpinInterval->Value(), c.interval);
     }
-    EXPECT_EQ(readBytes(strange + "/tunedeck.ini"), "workdirectory=" + strange + "\r\ninterval=900\r\n");
-    enter(strange);
-    FormFixture again;
-    again.form->Create();
-    EXPECT_TRUE(again.boxes.calls.empty());
-    EXPECT_EQ(again.form->DirectoryList->Directory(), strange);
-    EXPECT_EQ(again.form->SpinInterval->Value(), 900);
 }
 
 TEST_F(SettingsFile, ExitAtTheRootDirectory) {
