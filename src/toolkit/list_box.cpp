@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 ListBox::ListBox(QWidget* parent) : QTableView(parent) {
@@ -43,20 +44,17 @@ QModelIndex ListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers modif
 
 // A mouse press moves the current row before it selects it, so a signal of the selection model comes
 // too early to read the new selection; the change is judged once the view has handled the event.
-// The view brings a row clicked at the edge into sight only after the double-click time, which would
-// scroll this list after Click has told the other one where it stands; the row is brought into sight
-// here, at once, so that the first visible row Click reports is the one the list keeps.
 template <typename Input> void ListBox::userInput(Input input) {
+    m_clickMayScroll = false;
     const int before = ItemIndex();
     input();
-    if (m_quiet == 0 && ItemIndex() != before) {
-        scrollTo(currentIndex());
+    if (m_quiet == 0 && ItemIndex() != before)
         emit Click();
-    }
 }
 
 void ListBox::mousePressEvent(QMouseEvent* event) {
     userInput([&] { QTableView::mousePressEvent(event); });
+    m_clickMayScroll = indexAt(event->position().toPoint()).isValid();
 }
 
 void ListBox::mouseMoveEvent(QMouseEvent* event) {
@@ -67,7 +65,21 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
     userInput([&] { QTableView::keyPressEvent(event); });
 }
 
+// The view brings a row clicked at the edge into sight only once the double-click time has passed (so
+// that the second click of a double-click lands on the same row), from a timer: long after Click has told
+// the other list where this one stands. When that scroll comes, it is part of the click, and Click is
+// raised again so that the other list follows.
+void ListBox::timerEvent(QTimerEvent* event) {
+    const int top = verticalScrollBar()->value();
+    QTableView::timerEvent(event);
+    if (m_clickMayScroll && m_quiet == 0 && verticalScrollBar()->value() != top) {
+        m_clickMayScroll = false;
+        emit Click();
+    }
+}
+
 template <typename Change> void ListBox::quietly(Change change) {
+    m_clickMayScroll = false;
     ++m_quiet;
     try {
         change();

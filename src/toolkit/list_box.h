@@ -6,7 +6,8 @@
 #include <QTableView>
 
 // A single-selection list box whose rows are byte strings.
-// Click is emitted when the user changes the selection (mouse or keyboard), never when the program does.
+// Click is emitted when the user changes the selection (mouse or keyboard), and again when the view
+// then scrolls the clicked row into sight; never when the program changes the list.
 // It is a one-column table without headers or grid: a table places rows of a fixed height by arithmetic,
 // where a QListView lays out every row again on each insertion, removal or change, a frame's time at
 // 100 000 rows.
@@ -44,10 +45,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     // Runs the view's own handling of a user input event and raises Click when it changed the
-    // selection, once the selection and the scroll position have both settled.
+    // selection.
     template <typename Input> void userInput(Input input);
     // Runs a change of the program's own without raising Click.
     template <typename Change> void quietly(Change change);
@@ -56,4 +58,7 @@ private:
 
     RowModel m_model;
     int m_quiet = 0;
+    // A row was clicked, and the view may still scroll it into sight; until other input or a change of
+    // the program's own.
+    bool m_clickMayScroll = false;
 };
