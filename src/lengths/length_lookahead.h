@@ -43,8 +43,8 @@ public:
     // failing open would overwrite before the caller's own open reads it.
     void stop();
 
-    struct Batch;
-
 private:
+    // What the caller and its workers share; the workers keep it alive for as long as they run.
+    struct Batch;
     std::shared_ptr<Batch> m_batch;
 };
