@@ -91,7 +91,9 @@ public:
     void MenuFileVersionClick(QObject* Sender);
     // songlist/adding.cpp
     void ButtonAddClick(QObject* Sender);
+    void addSong(const std::string& file); // Add's steps once a file is chosen; a drop adds through it
     void AddAllClick(QObject* Sender);
+    void addAllOf(const FileListBox& candidates); // AddAll's steps on any list of candidates; drops use it
     // songlist/editing.cpp
     void ButtonDeleteClick(QObject* Sender);
     void DeleteKeyPress(QObject* Sender, int Key);
@@ -111,6 +113,7 @@ public:
     void TimerPositionDisplayTimer(QObject* Sender);
     void ButtonMinusClick(QObject* Sender);
     void ButtonPlusClick(QObject* Sender);
+    void seekSongBy(std::int32_t stepMs); // the steps of -3 and +3 with any step; remote control seeks by it
     // playback/preview.cpp
     void ButtonTestPlayClick(QObject* Sender);
     void MediaPlayer1Notify(QObject* Sender);
@@ -121,12 +124,17 @@ public:
     void MenuFileExitClick(QObject* Sender);
     // files/song_list_file.cpp
     void MenuFileOpenSongListClick(QObject* Sender);
+    void openSongList(const std::string& fileName); // Open's steps once a file is chosen; the command line's
     void MenuFileSaveSongListClick(QObject* Sender);
 
     const Services& services() const { return m_services; }
 
     // Runs one event's handler: a failure ends it and is shown in the error box; nothing escapes.
     template <typename Handler> void Dispatch(Handler&& handler);
+
+signals:
+    // After every handler the dispatch ran, failed or not: the state the window shows may have changed.
+    void EventHandled();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -151,4 +159,5 @@ template <typename Handler> void TFormMain::Dispatch(Handler&& handler) {
     } catch (...) {
         reportFailure("Unexpected failure");
     }
+    emit EventHandled();
 }

@@ -24,29 +24,39 @@ void prepareDialog(FileDialog& dialog, const TFormMain& form) {
     }
 }
 
-// Prepares and runs the dialog, then `action` on the chosen file. A failure of the Expected kind is told as
-// `refusal` followed by the file's name; once the action succeeds the file is the one remembered and shown.
+// Runs `action` on the file. A failure of the Expected kind is told as `refusal` followed by the file's name;
+// once the action succeeds the file is the one remembered and shown.
+template <typename Expected, typename Action>
+bool actOnFile(TFormMain& form, const std::string& file, const std::string& refusal, Action action) {
+    try {
+        action(file);
+    } catch (const Expected&) {
+        form.services().boxes.InfoBox(refusal + file);
+        return false;
+    }
+    form.SongListFile = file;
+    form.setWindowTitle(QFile::decodeName(QByteArray::fromStdString(form.SongListFile)));
+    return true;
+}
+
+// Prepares and runs the dialog, then acts on the chosen file as above.
 template <typename Expected, typename Action>
 bool actOnChosenFile(TFormMain& form, FileDialog& dialog, const std::string& refusal, Action action) {
     prepareDialog(dialog, form);
-    if (!dialog.Execute())
-        return false;
-    try {
-        action(dialog.FileName);
-    } catch (const Expected&) {
-        form.services().boxes.InfoBox(refusal + dialog.FileName);
-        return false;
-    }
-    form.SongListFile = dialog.FileName;
-    form.setWindowTitle(QFile::decodeName(QByteArray::fromStdString(form.SongListFile)));
-    return true;
+    return dialog.Execute() && actOnFile<Expected>(form, dialog.FileName, refusal, action);
 }
 
 } // namespace
 
 void TFormMain::MenuFileOpenSongListClick(QObject*) {
-    if (!actOnChosenFile<FileOpenFailure>(*this, OpenDialog, "Cannot read ",
-                                          [this](const std::string& file) { LoadLines(file, *ListSong); }))
+    prepareDialog(OpenDialog, *this);
+    if (OpenDialog.Execute())
+        openSongList(OpenDialog.FileName);
+}
+
+void TFormMain::openSongList(const std::string& fileName) {
+    if (!actOnFile<FileOpenFailure>(*this, fileName, "Cannot read ",
+                                    [this](const std::string& file) { LoadLines(file, *ListSong); }))
         return;
     ButtonPlay->setEnabled(true);
     ListTime->Clear();

@@ -32,3 +32,7 @@ void TFormMain::ButtonMinusClick(QObject*) {
 void TFormMain::ButtonPlusClick(QObject*) {
     seekBy(MediaPlayer2, SeekStepMs);
 }
+
+void TFormMain::seekSongBy(std::int32_t stepMs) {
+    seekBy(MediaPlayer2, stepMs);
+}

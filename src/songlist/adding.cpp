@@ -68,7 +68,11 @@ void TFormMain::ButtonAddClick(QObject*) {
         services().boxes.InfoBox("No file selected.");
         return;
     }
-    const std::string path = songPathForm(selected);
+    addSong(selected);
+}
+
+void TFormMain::addSong(const std::string& file) {
+    const std::string path = songPathForm(file);
     const int songs = decimalToInt(LabelSongCount->text().toStdString());
     for (int i = 0; i < songs; ++i) {
         if (ListSong->Row(i) == path) {
@@ -84,14 +88,18 @@ void TFormMain::ButtonAddClick(QObject*) {
     ButtonCount->setText("Count");
 }
 
+void TFormMain::AddAllClick(QObject*) {
+    addAllOf(*FileList);
+}
+
 // Every candidate is appended; the first one already listed (rows added in this run included) raises
 // the repetition notice, shown once at the end.
-void TFormMain::AddAllClick(QObject*) {
-    const int candidates = FileList->Count();
+void TFormMain::addAllOf(const FileListBox& candidateList) {
+    const int candidates = candidateList.Count();
     std::vector<std::string> paths;
     paths.reserve(static_cast<std::size_t>(candidates));
     for (int i = 0; i < candidates; ++i)
-        paths.push_back(songPathForm(joinPath(FileList->Directory(), FileList->Row(i))));
+        paths.push_back(songPathForm(joinPath(candidateList.Directory(), candidateList.Row(i))));
     const bool repetition = repeatsARowOrItself(*ListSong, paths);
     {
         const SuspendedRedraw redraw(*ListSong);
