@@ -1,14 +1,40 @@
 #include "app/app_icon.h"
 #include "app/form_main.h"
+#include "desktop/command_line.h"
+#include "desktop/display_check.h"
+#include "desktop/mpris_service.h"
+#include "desktop/song_drop.h"
 #include "media/sdl_audio_output.h"
 #include "toolkit/clock.h"
 #include "toolkit/qt_file_dialog_runner.h"
 #include "toolkit/qt_message_boxes.h"
 
+#include <QAction>
 #include <QApplication>
+#include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
+    const CommandLine line = parseCommandLine(argc, argv);
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        std::fputs(UsageText, stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::fputs(versionLines().c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Misuse:
+        std::fprintf(stderr, "tunedeck: %s\n%s", line.misuse.c_str(), UsageText);
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+
+    std::unique_ptr<QApplication> application;
+    {
+        const DisplayCheck check;
+        application = std::make_unique<QApplication>(argc, argv);
+    }
     QApplication::setApplicationName("Tunedeck");
     QApplication::setDesktopFileName("tunedeck");
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(drawAppIcon())));
@@ -19,6 +45,11 @@ int main(int argc, char* argv[]) {
     SteadyClock clock;
     TFormMain FormMain(Services{boxes, dialogs, audio, clock});
     FormMain.Create();
+    const MprisService mpris(FormMain, QDBusConnection::sessionBus());
+    const SongDrop drop(FormMain);
     FormMain.show();
-    return application.exec();
+    // A list named on the command line opens as File > Open SongList would open it once chosen.
+    if (!line.songList.empty() && FormMain.MenuFileOpenSongList->isEnabled())
+        FormMain.Dispatch([&] { FormMain.openSongList(line.songList); });
+    return application->exec();
 }
