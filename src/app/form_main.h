@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -91,7 +92,8 @@ public:
     void MenuFileVersionClick(QObject* Sender);
     // songlist/adding.cpp
     void ButtonAddClick(QObject* Sender);
-    void addSong(const std::string& file); // Add's steps once a file is chosen; a drop adds through it
+    // Add's steps once a file is chosen, for each file in turn; a drop adds its files through it.
+    void addSongs(const std::vector<std::string>& files);
     void AddAllClick(QObject* Sender);
     void addAllOf(const FileListBox& candidates); // AddAll's steps on any list of candidates; drops use it
     // songlist/editing.cpp

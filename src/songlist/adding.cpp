@@ -1,5 +1,6 @@
 #include "app/form_main.h"
 
+#include "songlist/listed_songs.h"
 #include "toolkit/file_list_box.h"
 #include "toolkit/list_box.h"
 #include "toolkit/message_boxes.h"
@@ -8,9 +9,12 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -68,24 +72,44 @@ void TFormMain::ButtonAddClick(QObject*) {
         services().boxes.InfoBox("No file selected.");
         return;
     }
-    addSong(selected);
+    addSongs({selected});
 }
 
-void TFormMain::addSong(const std::string& file) {
-    const std::string path = songPathForm(file);
-    const int songs = decimalToInt(LabelSongCount->text().toStdString());
-    for (int i = 0; i < songs; ++i) {
-        if (ListSong->Row(i) == path) {
+// Each file as one Add of it would take it, one after another. The count is read once and kept here; it is
+// written whenever it could be seen after it changed: before a question, at the end, after a failure. Read
+// back, a count past 32 bits fails as the label's text would.
+void TFormMain::addSongs(const std::vector<std::string>& files) {
+    std::vector<std::string> paths;
+    paths.reserve(files.size());
+    for (const std::string& file : files)
+        paths.push_back(songPathForm(file));
+    ListedSongs listed(*ListSong, paths);
+    std::optional<std::int64_t> songs;
+    bool shown = true;
+    const auto showCount = [&] {
+        if (!shown)
+            LabelSongCount->setText(QString::fromStdString(intToText(*songs)));
+        shown = true;
+    };
+    const auto showCountAtTheEnd = qScopeGuard(showCount);
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        if (!songs)
+            songs = decimalToInt(LabelSongCount->text().toStdString());
+        else if (*songs > std::numeric_limits<std::int32_t>::max())
+            decimalToInt(intToText(*songs));
+        if (listed.contains(k, static_cast<int>(*songs))) {
+            showCount();
             if (services().boxes.AlertBox("The file already exists. Add?", "Caution",
                                           AlertButtons::OkCancel) != AlertResult::Ok)
-                return;
-            break;
+                continue;
         }
+        ListSong->Append(paths[k]);
+        listed.appended(k);
+        ++*songs;
+        shown = false;
+        enablePlayUnlessPreviewing(*this);
+        ButtonCount->setText("Count");
     }
-    ListSong->Append(path);
-    LabelSongCount->setText(QString::fromStdString(intToText(std::int64_t{songs} + 1)));
-    enablePlayUnlessPreviewing(*this);
-    ButtonCount->setText("Count");
 }
 
 void TFormMain::AddAllClick(QObject*) {

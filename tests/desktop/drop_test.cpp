@@ -108,30 +108,43 @@ TEST(Drop, AddsEachFileAsAddAndEachDirectoryAsAddAll) {
     const struct {
         const char* name;
         std::vector<std::string> before; // added through the browser first
+        const char* count;               // then shown as the song count; null: as Add left it
         std::deque<AlertResult> answers;
         std::vector<std::string> dropped;
         std::vector<std::string> others; // dropped too, not wave files
         const char* notice;
     } cases[] = {
-        {"wave files in any case", {}, {}, {a, upper}, {}, nullptr},
-        {"a name that is not UTF-8", {}, {}, {notUtf8}, {}, nullptr},
-        {"a file listed already, its question answered Cancel",
+        {"wave files in any case", {}, nullptr, {}, {a, upper}, {}, nullptr},
+        {"a name that is not UTF-8", {}, nullptr, {}, {notUtf8}, {}, nullptr},
+        {"a file listed already, answered Cancel",
          {a},
+         nullptr,
          {AlertResult::Cancel},
          {a, upper},
          {},
          nullptr},
-        {"a file listed already, answered OK", {a}, {AlertResult::Ok}, {upper, a}, {}, nullptr},
-        {"a directory", {}, {}, {sub}, {}, nullptr},
-        {"a directory whose songs are listed", {sub}, {}, {sub}, {}, nullptr},
-        {"files and directory mixed", {}, {}, {upper, sub, a}, {}, nullptr},
+        {"a file listed already, answered OK", {a}, nullptr, {AlertResult::Ok}, {upper, a}, {}, nullptr},
+        {"the same file twice", {}, nullptr, {AlertResult::Cancel}, {a, a, a}, {}, nullptr},
+        {"a count with a leading zero, Cancel", {a}, "01", {AlertResult::Cancel}, {a}, {}, nullptr},
+        {"a count below the rows compares fewer rows", {a, upper}, "1", {}, {upper}, {}, nullptr},
+        {"a count past the rows fails at the file not found", {a}, "3", {}, {a, upper}, {}, nullptr},
+        {"a directory", {}, nullptr, {}, {sub}, {}, nullptr},
+        {"a directory whose songs are listed", {sub}, nullptr, {}, {sub}, {}, nullptr},
+        {"files and directory mixed", {}, nullptr, {}, {upper, sub, a}, {}, nullptr},
         {"other files",
          {},
+         nullptr,
          {},
          {a},
          {text, fifo, missing},
          "3 of the files are not wave files and were not added."},
-        {"one other file", {}, {}, {}, {text}, "1 of the files is not a wave file and was not added."},
+        {"one other file",
+         {},
+         nullptr,
+         {},
+         {},
+         {text},
+         "1 of the files is not a wave file and was not added."},
     };
     for (const auto& c : cases) {
         DropFixture dropping;
@@ -139,6 +152,8 @@ TEST(Drop, AddsEachFileAsAddAndEachDirectoryAsAddAll) {
         for (FormFixture* f : {static_cast<FormFixture*>(&dropping), &choosing}) {
             for (const std::string& path : c.before)
                 addThroughTheBrowser(*f, path);
+            if (c.count)
+                f->form->LabelSongCount->setText(c.count);
             f->boxes.calls.clear();
             f->boxes.answers = c.answers;
         }

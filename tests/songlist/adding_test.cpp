@@ -131,6 +131,34 @@ TEST(Add, CountCaptionIsTheNumberCompared) {
     }
 }
 
+// Only the rows the count names are compared: a row beyond them asks nothing, and a row within them is
+// found before a row the count names but the list does not have.
+TEST(Add, ComparesTheRowsTheCountNames) {
+    const struct {
+        const char* name;
+        const char* count;
+        std::vector<std::string> questions;
+        const char* countAfter;
+    } cases[] = {
+        {"the listed file stands beyond the count", "1", {}, "2"},
+        {"the listed file stands within it", "2", {"The file already exists. Add?"}, "3"},
+        {"the count names a row more, found first", "3", {"The file already exists. Add?"}, "4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddFixture f({"a.wav"});
+        f.form->ListSong->Append("/elsewhere/x.wav");
+        f.form->ListSong->Append(f.dir.file("a.wav"));
+        f.form->LabelSongCount->setText(c.count);
+        f.select("a.wav");
+        f.form->ButtonAdd->click();
+        EXPECT_EQ(f.boxes.texts("alert"), c.questions);
+        EXPECT_TRUE(f.boxes.texts("error").empty());
+        EXPECT_EQ(f.songs().size(), 3u);
+        EXPECT_EQ(f.count(), c.countAfter);
+    }
+}
+
 TEST(AddAll, AppendsEveryCandidateInNameOrderAndWarnsOnce) {
     AddFixture f({"b.wav", "a.WAV", "c.wav", "notes.txt"});
     f.form->ListSong->Append("/elsewhere/x.wav");
