@@ -1,12 +1,15 @@
-# Installs a build into a scratch prefix and checks that the desktop finds the program, its entry and
-# its icon there: cmake -DBUILD_DIR=... -DPREFIX=... -P check_install.cmake
+# Installs a build into a scratch prefix and checks that the desktop finds the program, its entry, its
+# icons, its MIME type and its metainfo there: cmake -DBUILD_DIR=... -DPREFIX=... -P check_install.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} OUTPUT_QUIET
                 RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "install failed")
 endif()
-foreach(installed bin/tunedeck share/applications/tunedeck.desktop share/icons/hicolor/32x32/apps/tunedeck.png)
+foreach(installed
+        bin/tunedeck share/applications/tunedeck.desktop share/icons/hicolor/32x32/apps/tunedeck.png
+        share/icons/hicolor/scalable/apps/tunedeck.svg share/mime/packages/tunedeck.xml
+        share/metainfo/invalid.tunedeck.tunedeck.metainfo.xml)
   if(NOT EXISTS ${PREFIX}/${installed})
     message(FATAL_ERROR "not installed: ${installed}")
   endif()

@@ -6,9 +6,14 @@
 QImage drawAppIcon() {
     QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
+    paintAppIcon(painter);
+    return image;
+}
+
+void paintAppIcon(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     // Two-coloured background: navy above the diagonal, teal below.
-    painter.fillRect(image.rect(), QColor(0, 0, 128));
+    painter.fillRect(QRect(0, 0, 32, 32), QColor(0, 0, 128));
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 128, 128));
     painter.drawPolygon(QPolygonF({QPointF(32, 0), QPointF(32, 32), QPointF(0, 32)}));
@@ -30,5 +35,4 @@ QImage drawAppIcon() {
     painter.drawPath(fold);
     painter.setBrush(QColor(128, 64, 0));
     painter.drawEllipse(QPointF(16, 14), 1.5, 1.5);
-    return image;
 }

@@ -44,7 +44,7 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
 }
 
 std::string versionLines() {
-    std::string lines = VersionText;
-    lines.replace(lines.find("\r\n"), 2, "\n");
-    return lines + "\n";
+    const std::string_view text = VersionText;
+    const std::size_t lineEnd = text.find("\r\n");
+    return std::string(text.substr(0, lineEnd)) + "\n" + std::string(text.substr(lineEnd + 2)) + "\n";
 }
