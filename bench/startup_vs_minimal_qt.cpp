@@ -1,7 +1,10 @@
 #include "side_by_side.h"
 
 #include "app/form_main.h"
+#include "desktop/mpris_service.h"
+#include "desktop/song_drop.h"
 #include "media/sdl_audio_output.h"
+#include "support/private_bus.h"
 #include "support/scripted_boxes.h"
 #include "support/temp_dir.h"
 #include "toolkit/clock.h"
@@ -9,6 +12,7 @@
 #include "toolkit/qt_file_dialog_runner.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
@@ -20,9 +24,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// Start-up to the first painted window: Tunedeck's main window against a minimal Qt window, each started
-// as a child process of this same program, alternately. The children run in a directory with a settings
-// file and a few candidates, as a user's would.
+// Start-up to the first painted window: Tunedeck's main window, on the session bus as the program starts it,
+// against a minimal Qt window, each started as a child process of this same program, alternately. The
+// children run in a directory with a settings file and a few candidates, as a user's would, with a session
+// bus of their own.
 extern char** environ;
 
 namespace {
@@ -66,6 +71,10 @@ int runTunedeck(int argc, char* argv[]) {
     SteadyClock clock;
     TFormMain FormMain(Services{boxes, dialogs, audio, clock});
     FormMain.Create();
+    const MprisService mpris(FormMain, QDBusConnection::sessionBus());
+    if (mpris.busName().isEmpty())
+        return 4; // started without its bus: the figure would not hold the connection
+    const SongDrop drop(FormMain);
     const FirstPaint paint(FormMain);
     FormMain.show();
     return application.exec();
@@ -128,6 +137,13 @@ int main(int argc, char* argv[]) {
     if (argc == 2 && std::strcmp(argv[1], "minimal") == 0)
         return runMinimal(argc, argv);
 
+    const QCoreApplication application(argc, argv);
+    const PrivateBus bus;
+    if (bus.address().isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(bus.failure()));
+        return 1;
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit().constData(), 1);
     const TempDir home;
     for (const char* name : {"intro.wav", "song one.wav", "song two.wav", "notes.txt"})
         home.write(name, "RIFF");
