@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <functional>
 
-class QAction;
-class QPushButton;
 class TFormMain;
 
 // The commands of a remote control, each given to the window as the control it stands for would give it.
@@ -18,6 +16,9 @@ class RemoteCommands : public QObject {
 public:
     explicit RemoteCommands(TFormMain& form);
 
+    // As a media player's Play, Pause and PlayPause mean them: stopped, Play and PlayPause press Play;
+    // paused, Play and PlayPause press Pause/Resume to resume; playing, Pause and PlayPause press it to
+    // pause. Otherwise they do nothing.
     void play();
     void pause();
     void playPause();
