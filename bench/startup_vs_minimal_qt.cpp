@@ -2,6 +2,7 @@
 
 #include "app/form_main.h"
 #include "desktop/mpris_service.h"
+#include "desktop/session_bus.h"
 #include "desktop/song_drop.h"
 #include "media/sdl_audio_output.h"
 #include "support/private_bus.h"
@@ -64,6 +65,7 @@ private:
 int runTunedeck(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tunedeck");
+    std::future<QDBusConnection> bus = connectToSessionBus();
     // Recorded, never shown: a failure at start-up must not wait for an answer here.
     ScriptedBoxes boxes;
     QtFileDialogRunner dialogs;
@@ -71,7 +73,7 @@ int runTunedeck(int argc, char* argv[]) {
     SteadyClock clock;
     TFormMain FormMain(Services{boxes, dialogs, audio, clock});
     FormMain.Create();
-    const MprisService mpris(FormMain, QDBusConnection::sessionBus());
+    const MprisService mpris(FormMain, bus.get());
     if (mpris.busName().isEmpty())
         return 4; // started without its bus: the figure would not hold the connection
     const SongDrop drop(FormMain);

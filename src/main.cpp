@@ -3,6 +3,7 @@
 #include "desktop/command_line.h"
 #include "desktop/display_check.h"
 #include "desktop/mpris_service.h"
+#include "desktop/session_bus.h"
 #include "desktop/song_drop.h"
 #include "media/sdl_audio_output.h"
 #include "toolkit/clock.h"
@@ -38,6 +39,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName("Tunedeck");
     QApplication::setDesktopFileName("tunedeck");
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(drawAppIcon())));
+    std::future<QDBusConnection> bus = connectToSessionBus();
 
     QtMessageBoxes boxes;
     QtFileDialogRunner dialogs;
@@ -45,7 +47,7 @@ int main(int argc, char* argv[]) {
     SteadyClock clock;
     TFormMain FormMain(Services{boxes, dialogs, audio, clock});
     FormMain.Create();
-    const MprisService mpris(FormMain, QDBusConnection::sessionBus());
+    const MprisService mpris(FormMain, bus.get());
     const SongDrop drop(FormMain);
     FormMain.show();
     // A list named on the command line opens as File > Open SongList would open it once chosen.
