@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -99,6 +101,8 @@ struct StartedProgram {
         environment.insert("SDL_AUDIODRIVER", "dummy");
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(QString::fromStdString(home.path()));
+        // The program ends with the test program, also when that one crashes.
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         // The argument's bytes as they are: QProcess would encode a QString.
         process.setProgram("/bin/sh");
         process.setArguments({"-c", "exec \"$0\" \"$(printf '%b' \"$1\")\"", Program, escaped(list)});

@@ -2,8 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <csignal>
+#include <sys/prctl.h>
 
 PrivateBus::PrivateBus() {
+    // The daemon ends with the test program, also when that one crashes.
+    m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_daemon.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
     if (!m_daemon.waitForStarted(10000)) {
         m_failure = "dbus-daemon did not start: " + m_daemon.errorString();
