@@ -111,10 +111,10 @@ void decodeSome(const std::string& fileName) {
         (void)file.lengthMs();
         constexpr std::int64_t block = 512;
         std::vector<float> samples(static_cast<std::size_t>(block * file.channels()));
-        for (int i = 0; i < 4 && file.readFloat(samples.data(), block) > 0; ++i) {
+        for (int i = 0; i < 4 && file.read(samples.data(), block) > 0; ++i) {
         }
-        if (file.seek(file.frames() / 2) >= 0)
-            file.readFloat(samples.data(), block);
+        file.seek(file.frames() / 2);
+        file.read(samples.data(), block);
     } catch (const MediaFailure&) {
     }
 }

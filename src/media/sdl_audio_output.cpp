@@ -1,23 +1,35 @@
 #include "media/sdl_audio_output.h"
 
+#include "media/audio_source.h"
+#include "media/sdl_conversion.h"
 #include "media/sdl_voice.h"
 #include "toolkit/failure.h"
 
 #include <SDL2/SDL.h>
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
-constexpr int WantedRate = 44100;
-// 10 ms a buffer: short enough for a prompt start and an exact pause between songs.
-constexpr int BufferFrames = WantedRate / 100;
+// Frames the callback is asked for at a time: the granularity at which a song's end and the next one's
+// start are handed out, and so the most by which a pause can come out too long.
+constexpr int BufferFrames = 256;
+constexpr auto WatchInterval = std::chrono::milliseconds(250);
+// No callback for this long while the device runs: its sound server has stopped taking sound.
+constexpr std::int64_t StalledAfterNs = 600'000'000;
+// Longer than the longest pause between songs, so the device stays open across it.
+constexpr std::int64_t IdleCloseAfterNs = 10'500'000'000;
 
 // Holds SDL's device lock for one scope.
 class DeviceLock {
 public:
-    explicit DeviceLock(SDL_AudioDeviceID device) : m_device(device) { SDL_LockAudioDevice(m_device); }
-    ~DeviceLock() { SDL_UnlockAudioDevice(m_device); }
+    explicit DeviceLock(SDL_AudioDeviceID device) : m_device(device) {
+        if (m_device != 0)
+            SDL_LockAudioDevice(m_device);
+    }
+    ~DeviceLock() {
+        if (m_device != 0)
+            SDL_UnlockAudioDevice(m_device);
+    }
     DeviceLock(const DeviceLock&) = delete;
     DeviceLock& operator=(const DeviceLock&) = delete;
 
@@ -27,15 +39,21 @@ private:
 
 } // namespace
 
-SdlAudioOutput::SdlAudioOutput() = default;
+SdlAudioOutput::SdlAudioOutput() {
+    m_watch.setInterval(WatchInterval);
+    QObject::connect(&m_watch, &QTimer::timeout, &m_context, [this] { watch(); });
+}
 
 // Closing the device stops the callback before the voices it reads from go.
 SdlAudioOutput::~SdlAudioOutput() {
-    if (m_device != 0)
-        SDL_CloseAudioDevice(m_device);
-    m_voices.clear();
+    close();
     if (m_initialised)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::int64_t SdlAudioOutput::nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch())
+        .count();
 }
 
 void SdlAudioOutput::open() {
@@ -47,80 +65,125 @@ void SdlAudioOutput::open() {
         m_initialised = true;
     }
     SDL_AudioSpec wanted{};
-    wanted.freq = WantedRate;
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = 2;
+    wanted.freq = MixRate;
+    wanted.format = MixFormat;
+    wanted.channels = MixChannels;
     wanted.samples = BufferFrames;
     wanted.callback = &SdlAudioOutput::fill;
     wanted.userdata = this;
-    m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &m_spec,
-                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    SDL_AudioSpec obtained{};
+    // No changes allowed: SDL converts to what the server takes, and the mix keeps one format.
+    m_mixer.reserve(BufferFrames);
+    m_mixer.restartCount();
+    m_anchor.reset();
+    m_deviceStopped.store(false);
+    const std::int64_t now = nowNs();
+    m_lastCallbackNs.store(now);
+    m_lastSoundNs.store(now);
+    m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (m_device == 0)
         throw MediaFailure(std::string("The sound output cannot be opened: ") + SDL_GetError());
-    m_scratch.resize(static_cast<std::size_t>(m_spec.samples) * m_spec.channels);
+    SDL_PauseAudioDevice(m_device, 0);
+    m_watch.start();
+}
+
+void SdlAudioOutput::close() {
+    m_watch.stop();
+    if (m_device != 0)
+        SDL_CloseAudioDevice(m_device);
+    m_device = 0;
+    m_anchor.reset();
 }
 
 void SdlAudioOutput::add(AudioSource& source) {
     if (m_device == 0)
         open();
-    auto voice = std::make_unique<SdlVoice>(source, m_spec);
+    // After another source's end, this one starts where the time that passed since that end was reported
+    // puts it in the stream.
+    std::int64_t startFrame = 0;
+    if (m_anchor) {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - m_anchor->removed);
+        startFrame = m_anchor->frame + elapsed.count() * MixRate / 1'000'000'000;
+    }
+    auto voice = std::make_unique<SdlVoice>(source, startFrame);
     {
         const DeviceLock lock(m_device);
-        m_voices.push_back(std::move(voice));
+        m_mixer.add(std::move(voice));
     }
-    updateDevicePause();
+    // The sound starts once the calling event has been handled: a seek while paused adds and pauses the
+    // source in one event, and must sound nothing.
+    QMetaObject::invokeMethod(
+        &m_context,
+        [this, &source] {
+            const DeviceLock lock(m_device);
+            m_mixer.release(source);
+        },
+        Qt::QueuedConnection);
 }
 
 void SdlAudioOutput::setPaused(AudioSource& source, bool paused) {
-    if (m_device == 0)
-        return;
-    {
-        const DeviceLock lock(m_device);
-        for (const auto& voice : m_voices)
-            if (&voice->source() == &source)
-                voice->paused = paused;
-    }
-    updateDevicePause();
+    if (!paused && m_device == 0)
+        open();
+    const DeviceLock lock(m_device);
+    m_mixer.setPaused(source, paused);
 }
 
 void SdlAudioOutput::remove(AudioSource& source) {
-    if (m_device == 0)
-        return;
-    std::vector<std::unique_ptr<SdlVoice>> gone;
+    std::unique_ptr<SdlVoice> gone;
     {
         const DeviceLock lock(m_device);
-        const auto from = std::stable_partition(
-            m_voices.begin(), m_voices.end(), [&](const auto& voice) { return &voice->source() != &source; });
-        std::move(from, m_voices.end(), std::back_inserter(gone));
-        m_voices.erase(from, m_voices.end());
+        gone = m_mixer.remove(source);
     }
-    updateDevicePause();
+    if (gone && gone->drained() && m_device != 0)
+        m_anchor = Anchor{gone->endFrame(), SteadyClock::now()};
 }
 
-bool SdlAudioOutput::running() const {
-    return m_device != 0 && SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_PLAYING;
+bool SdlAudioOutput::busy() const {
+    const DeviceLock lock(m_device);
+    return m_mixer.busy();
 }
 
-void SdlAudioOutput::updateDevicePause() {
-    bool sounding = false;
+void SdlAudioOutput::watch() {
+    const std::int64_t now = nowNs();
+    if (m_deviceStopped.load())
+        loseDevice(std::string("SDL's ") + SDL_GetCurrentAudioDriver() + " driver stopped the device");
+    else if (now - m_lastCallbackNs.load() > StalledAfterNs)
+        loseDevice("the sound server has taken no sound for " +
+                   std::to_string((now - m_lastCallbackNs.load()) / 1'000'000) + " ms");
+    else if (!busy() && now - m_lastSoundNs.load() > IdleCloseAfterNs)
+        close();
+}
+
+// Every voice is told, after the device has closed, so that its owner may take it off and play again.
+void SdlAudioOutput::loseDevice(const std::string& reason) {
+    std::vector<AudioSource*> sources;
     {
         const DeviceLock lock(m_device);
-        sounding = std::any_of(m_voices.begin(), m_voices.end(),
-                               [](const auto& voice) { return voice->sounding(); });
+        sources = m_mixer.loseAll();
     }
-    SDL_PauseAudioDevice(m_device, sounding ? 0 : 1);
+    close();
+    // The driver is started again with the next device, so that it finds the server that is there then.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m_initialised = false;
+    const std::string message = "The sound output was lost (" + reason + ")";
+    for (AudioSource* source : sources)
+        source->lost(message);
 }
 
-// The audio thread, with the device lock held.
+// The audio thread, with the device lock held. A device that SDL has marked stopped takes nothing more from
+// the voices, although SDL still calls this to keep its own pace.
 void SDLCALL SdlAudioOutput::fill(void* output, Uint8* stream, int length) noexcept {
     auto& self = *static_cast<SdlAudioOutput*>(output);
+    const std::int64_t now = nowNs();
+    self.m_lastCallbackNs.store(now);
+    const int frames = length / static_cast<int>(sizeof(float) * MixChannels);
     auto* mix = reinterpret_cast<float*>(stream);
-    std::memset(stream, 0, static_cast<std::size_t>(length));
-    const int frames = length / static_cast<int>(sizeof(float) * self.m_spec.channels);
-    for (int done = 0; done < frames; done += self.m_spec.samples) {
-        const int part = std::min<int>(frames - done, self.m_spec.samples);
-        for (const auto& voice : self.m_voices)
-            if (voice->sounding())
-                voice->mixInto(mix + done * self.m_spec.channels, part, self.m_scratch.data());
+    if (SDL_GetAudioDeviceStatus(self.m_device) == SDL_AUDIO_STOPPED) {
+        std::fill(mix, mix + frames * MixChannels, 0.0f);
+        self.m_deviceStopped.store(true);
+        return;
     }
+    if (self.m_mixer.mix(mix, frames))
+        self.m_lastSoundNs.store(now);
 }

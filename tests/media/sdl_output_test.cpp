@@ -48,7 +48,7 @@ std::vector<float> readRawFloats(const std::string& fileName) {
     return samples;
 }
 
-TEST(SdlOutput, EveryWaveVariantPlaysToItsEndAndTheDeviceRestsBetween) {
+TEST(SdlOutput, EveryWaveVariantPlaysToItsEndAndTheOutputStaysOpenBetween) {
     const ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
     TempDir dir;
     SdlAudioOutput output;
@@ -64,14 +64,15 @@ TEST(SdlOutput, EveryWaveVariantPlaysToItsEndAndTheDeviceRestsBetween) {
                                         << std::hex << wav.format);
         player.openTone(dir.file("v.wav"), 60, wav);
         PLAY_OR_SKIP(player.device);
-        EXPECT_TRUE(output.running());
+        EXPECT_TRUE(output.busy());
         EXPECT_TRUE(endsSuccessfully(player));
         EXPECT_EQ(player.device.Position(), player.device.Length());
-        EXPECT_FALSE(output.running());
+        EXPECT_FALSE(output.busy());
+        EXPECT_TRUE(output.isOpen());
     }
 }
 
-TEST(SdlOutput, PausingTheOnlyVoiceRestsTheDevice) {
+TEST(SdlOutput, PausingTheOnlyVoiceSilencesTheOutput) {
     const ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
     TempDir dir;
     SdlAudioOutput output;
@@ -79,9 +80,9 @@ TEST(SdlOutput, PausingTheOnlyVoiceRestsTheDevice) {
     player.openTone(dir.file("a.wav"), 100);
     PLAY_OR_SKIP(player.device);
     player.device.Pause();
-    EXPECT_FALSE(output.running());
+    EXPECT_FALSE(output.busy());
     player.device.Pause();
-    EXPECT_TRUE(output.running());
+    EXPECT_TRUE(output.busy());
     EXPECT_TRUE(endsSuccessfully(player));
 }
 
