@@ -7,6 +7,8 @@
 
 #include <SDL2/SDL.h>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -68,12 +70,12 @@ void SdlAudioOutput::open() {
     wanted.freq = MixRate;
     wanted.format = MixFormat;
     wanted.channels = MixChannels;
-    wanted.samples = BufferFrames;
+    wanted.samples = getenv("TD_SAMPLES") ? atoi(getenv("TD_SAMPLES")) : BufferFrames;
     wanted.callback = &SdlAudioOutput::fill;
     wanted.userdata = this;
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to what the server takes, and the mix keeps one format.
-    m_mixer.reserve(BufferFrames);
+    m_mixer.reserve(wanted.samples);
     m_mixer.restartCount();
     m_anchor.reset();
     m_deviceStopped.store(false);
@@ -106,6 +108,7 @@ void SdlAudioOutput::add(AudioSource& source) {
             std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - m_anchor->removed);
         startFrame = m_anchor->frame + elapsed.count() * MixRate / 1'000'000'000;
     }
+    if (getenv("TD_DEBUG")) fprintf(stderr, "add: handedOut=%lld start=%lld anchor=%lld\n", (long long)m_mixer.handedOut(), (long long)startFrame, m_anchor ? (long long)m_anchor->frame : -1LL);
     auto voice = std::make_unique<SdlVoice>(source, startFrame);
     {
         const DeviceLock lock(m_device);
@@ -135,6 +138,7 @@ void SdlAudioOutput::remove(AudioSource& source) {
         const DeviceLock lock(m_device);
         gone = m_mixer.remove(source);
     }
+    if (getenv("TD_DEBUG") && gone) fprintf(stderr, "remove: handedOut=%lld drained=%d end=%lld\n", (long long)m_mixer.handedOut(), gone->drained(), (long long)gone->endFrame());
     if (gone && gone->drained() && m_device != 0)
         m_anchor = Anchor{gone->endFrame(), SteadyClock::now()};
 }
