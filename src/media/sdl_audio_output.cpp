@@ -7,17 +7,28 @@
 
 #include <SDL2/SDL.h>
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
-// Frames the callback is asked for at a time: the granularity at which a song's end and the next one's
-// start are handed out, and so the most by which a pause can come out too long.
-constexpr int BufferFrames = 256;
-constexpr auto WatchInterval = std::chrono::milliseconds(250);
-// No callback for this long while the device runs: its sound server has stopped taking sound.
-constexpr std::int64_t StalledAfterNs = 600'000'000;
+// The device buffer, the frames the callback is asked for at a time. It is the granularity with which a
+// song's end and the next one's start are handed to the sound server, and so the most by which a pause
+// can come out long; what the server keeps buffered guards against dropouts. SDL's PulseAudio driver asks
+// the server to buffer one device buffer only, unless PULSE_LATENCY_MSEC asks for more: set as a
+// default below, it lets small buffers be handed out while the server holds 30 ms. SDL's PipeWire driver
+// runs the server's whole graph at the device buffer, which must be long enough itself.
+int bufferFramesFor(const char* driver) {
+    if (const char* knob = std::getenv("TD_SAMPLES"))
+        return std::atoi(knob);
+    return driver != nullptr && std::strcmp(driver, "pipewire") == 0 ? 512 : 256;
+}
+constexpr const char* ServerBufferMs = "30";
+
+constexpr auto WatchInterval = std::chrono::milliseconds(200);
+// No callback for this long while the device runs: its sound server has stopped taking sound. Normal gaps
+// between callbacks stay below 140 ms even with 4096-frame buffers.
+constexpr std::int64_t StalledAfterNs = 500'000'000;
 // Longer than the longest pause between songs, so the device stays open across it.
 constexpr std::int64_t IdleCloseAfterNs = 10'500'000'000;
 
@@ -46,9 +57,10 @@ SdlAudioOutput::SdlAudioOutput() {
     QObject::connect(&m_watch, &QTimer::timeout, &m_context, [this] { watch(); });
 }
 
-// Closing the device stops the callback before the voices it reads from go.
+// The device stops calling back before the voices it reads from go; SDL quits once it is closed.
 SdlAudioOutput::~SdlAudioOutput() {
     close();
+    m_devices.finishCloses();
     if (m_initialised)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -62,37 +74,51 @@ void SdlAudioOutput::open() {
     if (!m_initialised) {
         // SDL would otherwise take SIGINT and SIGTERM for itself and the program would not end on them.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // A default for libpulse, which reads it when SDL's stream connects; a value of the user's own
+        // stays. The program itself reads no environment variable.
+        if (const char* knob = std::getenv("TD_PULSE_LATENCY"))
+            setenv("PULSE_LATENCY_MSEC", knob, 0);
+        else
+            setenv("PULSE_LATENCY_MSEC", ServerBufferMs, 0);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             throw MediaFailure(std::string("There is no sound output: ") + SDL_GetError());
         m_initialised = true;
+        m_bufferFrames = bufferFramesFor(SDL_GetCurrentAudioDriver());
     }
     SDL_AudioSpec wanted{};
     wanted.freq = MixRate;
     wanted.format = MixFormat;
     wanted.channels = MixChannels;
-    wanted.samples = getenv("TD_SAMPLES") ? atoi(getenv("TD_SAMPLES")) : BufferFrames;
+    wanted.samples = static_cast<Uint16>(m_bufferFrames);
     wanted.callback = &SdlAudioOutput::fill;
     wanted.userdata = this;
-    SDL_AudioSpec obtained{};
-    // No changes allowed: SDL converts to what the server takes, and the mix keeps one format.
-    m_mixer.reserve(wanted.samples);
+    m_mixer.reserve(m_bufferFrames);
     m_mixer.restartCount();
     m_anchor.reset();
     m_deviceStopped.store(false);
+    std::string failure;
+    const SDL_AudioDeviceID device = m_devices.open(wanted, failure);
+    if (device == 0)
+        throw MediaFailure("The sound output cannot be opened: " + failure);
     const std::int64_t now = nowNs();
     m_lastCallbackNs.store(now);
     m_lastSoundNs.store(now);
-    m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (m_device == 0)
-        throw MediaFailure(std::string("The sound output cannot be opened: ") + SDL_GetError());
+    m_callbackDevice.store(device);
+    m_feeding.store(true);
+    m_device = device;
     SDL_PauseAudioDevice(m_device, 0);
     m_watch.start();
 }
 
 void SdlAudioOutput::close() {
     m_watch.stop();
-    if (m_device != 0)
-        SDL_CloseAudioDevice(m_device);
+    if (m_device == 0)
+        return;
+    {
+        const DeviceLock lock(m_device);
+        m_feeding.store(false);
+    }
+    m_devices.close(m_device);
     m_device = 0;
     m_anchor.reset();
 }
@@ -108,7 +134,6 @@ void SdlAudioOutput::add(AudioSource& source) {
             std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - m_anchor->removed);
         startFrame = m_anchor->frame + elapsed.count() * MixRate / 1'000'000'000;
     }
-    if (getenv("TD_DEBUG")) fprintf(stderr, "add: handedOut=%lld start=%lld anchor=%lld\n", (long long)m_mixer.handedOut(), (long long)startFrame, m_anchor ? (long long)m_anchor->frame : -1LL);
     auto voice = std::make_unique<SdlVoice>(source, startFrame);
     {
         const DeviceLock lock(m_device);
@@ -138,7 +163,6 @@ void SdlAudioOutput::remove(AudioSource& source) {
         const DeviceLock lock(m_device);
         gone = m_mixer.remove(source);
     }
-    if (getenv("TD_DEBUG") && gone) fprintf(stderr, "remove: handedOut=%lld drained=%d end=%lld\n", (long long)m_mixer.handedOut(), gone->drained(), (long long)gone->endFrame());
     if (gone && gone->drained() && m_device != 0)
         m_anchor = Anchor{gone->endFrame(), SteadyClock::now()};
 }
@@ -149,17 +173,17 @@ bool SdlAudioOutput::busy() const {
 }
 
 void SdlAudioOutput::watch() {
-    const std::int64_t now = nowNs();
+    const std::int64_t silentNs = nowNs() - m_lastCallbackNs.load();
     if (m_deviceStopped.load())
         loseDevice(std::string("SDL's ") + SDL_GetCurrentAudioDriver() + " driver stopped the device");
-    else if (now - m_lastCallbackNs.load() > StalledAfterNs)
-        loseDevice("the sound server has taken no sound for " +
-                   std::to_string((now - m_lastCallbackNs.load()) / 1'000'000) + " ms");
-    else if (!busy() && now - m_lastSoundNs.load() > IdleCloseAfterNs)
+    else if (silentNs > StalledAfterNs)
+        loseDevice("the sound server has taken no sound for " + std::to_string(silentNs / 1'000'000) + " ms");
+    else if (!busy() && nowNs() - m_lastSoundNs.load() > IdleCloseAfterNs)
         close();
 }
 
-// Every voice is told, after the device has closed, so that its owner may take it off and play again.
+// Every voice is told after the device has closed, so that its owner may take it off and play again; the
+// next open finds the server that is there then.
 void SdlAudioOutput::loseDevice(const std::string& reason) {
     std::vector<AudioSource*> sources;
     {
@@ -167,27 +191,28 @@ void SdlAudioOutput::loseDevice(const std::string& reason) {
         sources = m_mixer.loseAll();
     }
     close();
-    // The driver is started again with the next device, so that it finds the server that is there then.
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    m_initialised = false;
     const std::string message = "The sound output was lost (" + reason + ")";
     for (AudioSource* source : sources)
         source->lost(message);
 }
 
-// The audio thread, with the device lock held. A device that SDL has marked stopped takes nothing more from
-// the voices, although SDL still calls this to keep its own pace.
+// The audio thread, with the device lock held. A device that SDL has marked stopped takes nothing more
+// from the voices, although SDL still calls this to keep its own pace.
 void SDLCALL SdlAudioOutput::fill(void* output, Uint8* stream, int length) noexcept {
     auto& self = *static_cast<SdlAudioOutput*>(output);
-    const std::int64_t now = nowNs();
-    self.m_lastCallbackNs.store(now);
-    const int frames = length / static_cast<int>(sizeof(float) * MixChannels);
     auto* mix = reinterpret_cast<float*>(stream);
-    if (SDL_GetAudioDeviceStatus(self.m_device) == SDL_AUDIO_STOPPED) {
+    const int frames = length / static_cast<int>(sizeof(float) * MixChannels);
+    if (!self.m_feeding.load()) {
+        std::fill(mix, mix + frames * MixChannels, 0.0f);
+        return;
+    }
+    if (SDL_GetAudioDeviceStatus(self.m_callbackDevice.load()) == SDL_AUDIO_STOPPED) {
         std::fill(mix, mix + frames * MixChannels, 0.0f);
         self.m_deviceStopped.store(true);
         return;
     }
+    const std::int64_t now = nowNs();
+    self.m_lastCallbackNs.store(now);
     if (self.m_mixer.mix(mix, frames))
         self.m_lastSoundNs.store(now);
 }

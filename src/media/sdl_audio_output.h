@@ -2,6 +2,7 @@
 
 #include "media/audio_output.h"
 #include "media/mixer.h"
+#include "media/sdl_devices.h"
 
 #include <QObject>
 #include <QTimer>
@@ -48,6 +49,8 @@ private:
     static std::int64_t nowNs();
 
     bool m_initialised = false;
+    int m_bufferFrames = 0;
+    SdlDevices m_devices;
     SDL_AudioDeviceID m_device = 0;
     Mixer m_mixer;
     QObject m_context;
@@ -59,6 +62,10 @@ private:
         SteadyClock::time_point removed;
     };
     std::optional<Anchor> m_anchor;
+    // Shared with the callback. It mixes only while m_feeding (cleared under the device lock before the
+    // device closes), and checks SDL's status of m_callbackDevice.
+    std::atomic<bool> m_feeding{false};
+    std::atomic<SDL_AudioDeviceID> m_callbackDevice{0};
     // Written by the callback, read by watch(); nanoseconds of the steady clock.
     std::atomic<std::int64_t> m_lastCallbackNs{0};
     std::atomic<std::int64_t> m_lastSoundNs{0};

@@ -1,13 +1,17 @@
 #include "media/media_device.h"
 #include "media/sdl_audio_output.h"
+#include "support/event_loop.h"
 #include "support/notice_recorder.h"
 #include "support/scoped_environment.h"
+#include "support/sink_recording.h"
 #include "support/temp_dir.h"
 #include "support/wav_writer.h"
 #include "toolkit/failure.h"
 
 #include <QTest>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <gtest/gtest.h>
 
 // These tests play real sound through SDL's dummy and disk drivers, so they wait for it; each waits at
@@ -151,6 +155,51 @@ TEST(SdlOutput, TwoDevicesSoundTogether) {
               static_cast<std::ptrdiff_t>(2 * shortFrames));
     EXPECT_TRUE(std::all_of(captured.begin(), captured.end(),
                             [](float s) { return s == 0 || s == 0.25f || s == 0.375f || s == 0.125f; }));
+}
+
+// Seeking while paused moves the song and sounds nothing of the new point until it is resumed; as the -3
+// and +3 buttons do it, each seek is a Position write, a Play and a Pause in one event, however long that
+// event takes on a busy machine.
+TEST(SdlOutput, SeekingWhilePausedSoundsNothing) {
+    TempDir dir;
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const std::int64_t frames = 44100;
+    {
+        SdlAudioOutput output;
+        SdlPlayer player(output);
+        player.device.FileName = dir.file("song.wav");
+        writeCounterSong(player.device.FileName, 0, frames);
+        player.device.Open();
+        PLAY_OR_SKIP(player.device);
+        runEventLoopFor(100);
+        player.device.Pause();
+        for (int seek = 0; seek < 20; ++seek) {
+            player.device.SetPosition(200 + 10 * seek);
+            player.device.Play();
+            if (seek == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the event is slow
+            EXPECT_EQ(player.device.Position(), 200 + 10 * seek);
+            player.device.Pause();
+            runEventLoopFor(5);
+        }
+        EXPECT_EQ(player.device.Position(), 390);
+        player.device.Pause();
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                return std::count(player.recorder.notices.begin(), player.recorder.notices.end(),
+                                  NotifyResult::Successful) == 1;
+            },
+            NoticeTimeoutMs));
+    }
+    std::vector<std::int16_t> samples;
+    for (const float sample : readRawFloats(dir.file("capture.raw")))
+        samples.push_back(static_cast<std::int16_t>(sample * 32768.0f));
+    const std::vector<HeardStretch> heard = counterStretches(samples);
+    ASSERT_EQ(heard.size(), 2u) << "the song up to the pause, then from the last seek's point on";
+    EXPECT_EQ(heard[0].firstSongFrame, 0);
+    EXPECT_EQ(heard[1].firstSongFrame, 44100 * 390 / 1000);
+    EXPECT_EQ(heard[1].firstSongFrame + heard[1].frames(), frames);
 }
 
 } // namespace

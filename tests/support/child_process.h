@@ -17,6 +17,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
     bool running();
     void signal(int signal);
     // Sends `signal` and waits up to `timeoutMs` for the end; KILL after that. Returns the exit status.

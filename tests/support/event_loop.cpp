@@ -19,5 +19,7 @@ bool runEventLoopUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 void runEventLoopFor(int milliseconds) {
-    runEventLoopUntil([] { return false; }, milliseconds);
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }

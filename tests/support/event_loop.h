@@ -6,5 +6,5 @@
 // once, unlike QTest::qWaitFor, which sleeps 10 ms between rounds) until `done` holds or `timeoutMs` has
 // passed; returns whether `done` holds.
 bool runEventLoopUntil(const std::function<bool()>& done, int timeoutMs);
-// Runs it for `milliseconds`.
+// Runs it for `milliseconds`, waking for nothing but the program's own events.
 void runEventLoopFor(int milliseconds);

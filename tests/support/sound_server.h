@@ -37,6 +37,9 @@ public:
     bool startRecording();
     std::vector<std::int16_t> stopRecording();
 
+    // The variables a client program reaches the server with.
+    std::vector<std::string> environment() const;
+
     // The environment that this process's SDL reaches the server with, in force while the object lives.
     class Client {
     public:
@@ -47,7 +50,6 @@ public:
     };
 
 private:
-    std::vector<std::string> environment() const;
     bool startPulseAudio();
     bool startPipeWire();
     bool pactl(const std::vector<std::string>& arguments, int timeoutMs = 3000);
