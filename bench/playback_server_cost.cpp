@@ -6,8 +6,8 @@
 // - Latency: Play to the first frame that is not silent at the sink (a recorder of the null sink's monitor
 //   that puts each frame at the time it was rendered); the first Play, which opens the output, and then
 //   repeated plays on the open output, landing anywhere in its cycle.
-#include "sink_clock.h"
 #include "side_by_side.h"
+#include "sink_clock.h"
 #include "support/child_process.h"
 #include "support/event_loop.h"
 #include "support/notice_recorder.h"
@@ -36,7 +36,8 @@ constexpr int WindowMs = 20'000;
 std::int64_t cpuNs(pid_t pid) {
     std::int64_t total = 0;
     std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         std::ifstream stat(task.path() / "schedstat");
         std::int64_t onCpu = 0;
         if (stat >> onCpu)
@@ -62,7 +63,8 @@ double cpuPercentOf(const std::vector<std::string>& command, const std::vector<s
     const auto start = Steady::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(WindowMs));
     const std::int64_t after = cpuNs(program.pid());
-    const double wallNs = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now() - start).count());
+    const double wallNs = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now() - start).count());
     if (!program.running())
         throw std::runtime_error(command[0] + " ended before the window did; see " + log);
     return 100.0 * static_cast<double>(after - before) / wallNs;
@@ -91,14 +93,18 @@ int main(int argc, char** argv) {
     std::vector<std::string> environment = server.environment();
     environment.push_back("QT_QPA_PLATFORM=offscreen");
     environment.push_back("SDL_AUDIODRIVER=pulseaudio");
-    for (const char* knob : {"TD_SAMPLES", "TD_PULSE_LATENCY"}) if (getenv(knob)) environment.push_back(std::string(knob) + "=" + getenv(knob));
+    for (const char* knob : {"TD_SAMPLES", "TD_PULSE_LATENCY"})
+        if (getenv(knob))
+            environment.push_back(std::string(knob) + "=" + getenv(knob));
     const std::string seconds = std::to_string((WarmUpMs + WindowMs) / 1000 + 2);
     std::vector<double> program;
     std::vector<double> paplay;
     for (int round = 0; round < (getenv("TD_SKIP_CPU") ? 0 : Rounds); ++round) {
-        program.push_back(cpuPercentOf({argv[0], "--play", song, seconds}, environment, dir.file("program.log")));
+        program.push_back(
+            cpuPercentOf({argv[0], "--play", song, seconds}, environment, dir.file("program.log")));
         paplay.push_back(cpuPercentOf({"paplay", song}, environment, dir.file("paplay.log")));
-        std::fprintf(stderr, "round %d: program %.3f %%, paplay %.3f %%\n", round, program.back(), paplay.back());
+        std::fprintf(stderr, "round %d: program %.3f %%, paplay %.3f %%\n", round, program.back(),
+                     paplay.back());
     }
 
     // Latency, in this process: the recorder connects before the output sets up its defaults.

@@ -88,7 +88,8 @@ Result measure(const Setup& setup, const TempDir& songs) {
                 runEventLoopFor(300); // the tail reaches the sink
             }
             const std::vector<std::int16_t> samples = server.stopRecording();
-            analyse(exact ? counterStretches(samples) : levelStretches(samples), setup.rate, interval, result);
+            analyse(exact ? counterStretches(samples) : levelStretches(samples), setup.rate, interval,
+                    result);
         }
     result.measured = true;
     return result;
@@ -131,8 +132,8 @@ int main(int argc, char** argv) {
         pipeWire.measured = pipeWire.measured || one.measured;
         pipeWire.gapErrorMsMax = std::max(pipeWire.gapErrorMsMax, one.gapErrorMsMax);
         pipeWire.dropoutFrames += one.dropoutFrames;
-        std::fprintf(stderr, "  %s: gap error max %.2f ms, dropout frames %lld\n", setup.name, one.gapErrorMsMax,
-                     static_cast<long long>(one.dropoutFrames));
+        std::fprintf(stderr, "  %s: gap error max %.2f ms, dropout frames %lld\n", setup.name,
+                     one.gapErrorMsMax, static_cast<long long>(one.dropoutFrames));
     }
     printResult("pulse", pulse);
     printResult("pipewire", pipeWire);

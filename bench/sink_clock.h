@@ -26,8 +26,8 @@ public:
         attributes.maxlength = static_cast<std::uint32_t>(-1);
         attributes.fragsize = static_cast<std::uint32_t>(rate / 1000 * 4 * FragmentMs);
         int error = 0;
-        m_stream = pa_simple_new(nullptr, "tunedeck-bench", PA_STREAM_RECORD, source.c_str(), "sink clock", &spec,
-                                 nullptr, &attributes, &error);
+        m_stream = pa_simple_new(nullptr, "tunedeck-bench", PA_STREAM_RECORD, source.c_str(), "sink clock",
+                                 &spec, nullptr, &attributes, &error);
         if (m_stream == nullptr)
             throw std::runtime_error(std::string("cannot record the sink: ") + pa_strerror(error));
         m_reader = std::thread([this] { read(); });
@@ -72,10 +72,13 @@ private:
                 if (samples[2 * frame] == 0 && samples[2 * frame + 1] == 0)
                     continue;
                 if (m_firstSoundNs.load() == 0) {
-                    // The last frame read was rendered `latency` ago; this one the frames after it before that.
+                    // The last frame read was rendered `latency` ago; this one the frames after it before
+                    // that.
                     const auto rendered = now - std::chrono::microseconds(latency) -
                                           std::chrono::microseconds((frames - frame) * 1'000'000 / m_rate);
-                    m_firstSoundNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(rendered.time_since_epoch()).count());
+                    m_firstSoundNs.store(
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(rendered.time_since_epoch())
+                            .count());
                 }
                 break;
             }

@@ -1,6 +1,7 @@
 #include "media/media_device.h"
 #include "media/sdl_audio_output.h"
 #include "support/event_loop.h"
+#include "support/faulty_bytes.h"
 #include "support/notice_recorder.h"
 #include "support/scoped_environment.h"
 #include "support/sink_recording.h"
@@ -11,8 +12,8 @@
 #include <QTest>
 #include <chrono>
 #include <csignal>
-#include <thread>
 #include <gtest/gtest.h>
+#include <thread>
 
 // These tests play real sound through SDL's dummy and disk drivers, so they wait for it; each waits at
 // most a few hundred milliseconds of sound.
@@ -200,6 +201,52 @@ TEST(SdlOutput, SeekingWhilePausedSoundsNothing) {
     EXPECT_EQ(heard[0].firstSongFrame, 0);
     EXPECT_EQ(heard[1].firstSongFrame, 44100 * 390 / 1000);
     EXPECT_EQ(heard[1].firstSongFrame + heard[1].frames(), frames);
+}
+
+// One voice's file stalls for longer than it has decoded ahead: that voice goes silent until the read
+// returns and then goes on, the other one sounds on without a gap, and the commands on the stalled device
+// return while its read still hangs.
+TEST(SdlOutput, AStalledReadSilencesOnlyItsOwnVoice) {
+    TempDir dir;
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const std::int64_t steadyFrames = 44100 * 2;
+    const Fault stall{44 + 44100 * 4 / 5, std::chrono::milliseconds(1200), {}}; // 0.2 s into the sound
+    {
+        SdlAudioOutput output;
+        SdlPlayer steady(output);
+        SdlPlayer stalling(output);
+        stalling.device.setFileOpener(openWithFault(stall));
+        steady.device.FileName = dir.file("steady.wav");
+        stalling.device.FileName = dir.file("stalling.wav");
+        writeSamples(steady.device.FileName, std::vector<float>(2 * steadyFrames, 0.25f));
+        writeSamples(stalling.device.FileName, std::vector<float>(2 * 44100, 0.125f));
+        steady.device.Open();
+        stalling.device.Open();
+        PLAY_OR_SKIP(steady.device);
+        stalling.device.Play();
+        ASSERT_TRUE(runEventLoopUntil([&] { return *stall.stalling == 1; }, NoticeTimeoutMs));
+        runEventLoopFor(600);
+        const std::int32_t stalledAt = stalling.device.Position();
+        EXPECT_LT(stalledAt, 300) << "it sounds only what it had decoded";
+        stalling.device.Pause();
+        stalling.device.Pause();
+        stalling.device.SetPosition(100);
+        stalling.device.Play();
+        stalling.device.Stop();
+        EXPECT_EQ(*stall.stalling, 1) << "the commands did not wait for the read";
+        EXPECT_EQ(stalling.recorder.deliver(), (Notices{NotifyResult::Aborted, NotifyResult::Aborted}));
+        stalling.device.Play();
+        ASSERT_TRUE(endsSuccessfully(stalling));
+        ASSERT_TRUE(endsSuccessfully(steady));
+    }
+    const std::vector<float> captured = readRawFloats(dir.file("capture.raw"));
+    const auto first = std::find_if(captured.begin(), captured.end(), [](float s) { return s != 0; });
+    const auto last = std::find_if(captured.rbegin(), captured.rend(), [](float s) { return s != 0; }).base();
+    const auto steadySamples = std::count_if(first, last, [](float s) { return s == 0.25f || s == 0.375f; });
+    EXPECT_EQ(steadySamples, 2 * steadyFrames) << "the steady voice is whole";
+    EXPECT_EQ(std::find(first, first + 2 * steadyFrames, 0.0f), first + 2 * steadyFrames) << "and has no gap";
+    EXPECT_GT(std::count(first, last, 0.25f), 2 * 44100 / 2) << "the stalled voice was silent meanwhile";
 }
 
 } // namespace
