@@ -19,8 +19,7 @@ constexpr std::size_t RingFramesMin = 4096;
 // The first read of a play is short, so that its sound starts soon; later reads fill the ring in blocks.
 constexpr std::size_t FirstReadFrames = 1024;
 constexpr std::size_t ReadFrames = 8192;
-// The output wakes the feeder when it has taken half the ring; this is only a safety net.
-constexpr std::chrono::milliseconds SafetyPoll{200};
+constexpr std::chrono::milliseconds Forever{-1};
 
 int ringChannels(int fileChannels) {
     return fileChannels > MaxOutputChannels ? 2 : fileChannels;
@@ -143,7 +142,7 @@ void FileVoice::Feed::run() {
 // that a read that takes the half meanwhile wakes it, or it sees the room itself.
 void FileVoice::Feed::sleepUntilNeeded(bool done) {
     if (done) {
-        waker.wait(std::chrono::milliseconds(-1));
+        waker.wait(Forever);
         return;
     }
     const auto full = [this] { return ring.writable() < std::min(ReadFrames, ring.capacity() / 2); };
@@ -152,7 +151,7 @@ void FileVoice::Feed::sleepUntilNeeded(bool done) {
     hungry.store(false);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (full())
-        waker.wait(SafetyPoll);
+        waker.wait(Forever);
 }
 
 void FileVoice::Feed::finish(std::uint64_t epoch, const std::string& reason) {

@@ -9,19 +9,28 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
 // The device buffer, the frames the callback is asked for at a time. It is the granularity with which a
 // song's end and the next one's start are handed to the sound server, and so the most by which a pause
-// can come out long; what the server keeps buffered guards against dropouts. SDL's PulseAudio driver asks
-// the server to buffer one device buffer only, unless PULSE_LATENCY_MSEC asks for more: set as a
-// default below, it lets small buffers be handed out while the server holds 30 ms. SDL's PipeWire driver
-// runs the server's whole graph at the device buffer, which must be long enough itself.
+// can come out long; what the server keeps buffered guards against dropouts.
+// - SDL's PulseAudio driver (PulseAudio, and PipeWire through pipewire-pulse) asks the server to buffer one
+//   device buffer only, unless PULSE_LATENCY_MSEC asks for more: set as a default below, the server holds
+//   30 ms while small buffers are handed out.
+// - SDL's PipeWire driver runs the server's whole graph at the device buffer, so the buffer itself must be
+//   long enough not to drop out; so must ALSA's.
+// - The dummy and disk drivers have no listener: a long buffer wakes their thread least.
 int bufferFramesFor(const char* driver) {
     if (const char* knob = std::getenv("TD_SAMPLES"))
         return std::atoi(knob);
-    return driver != nullptr && std::strcmp(driver, "pipewire") == 0 ? 512 : 256;
+    const std::string name = driver != nullptr ? driver : "";
+    if (name == "pulseaudio")
+        return 256;
+    if (name == "pipewire" || name == "alsa")
+        return 512;
+    return 1024;
 }
 constexpr const char* ServerBufferMs = "30";
 

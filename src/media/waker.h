@@ -13,7 +13,7 @@ public:
     Waker& operator=(const Waker&) = delete;
 
     void wake() noexcept;
-    // Returns once woken (by a wake() since the last wait) or after `timeout`.
+    // Returns once woken (by a wake() since the last wait) or after `timeout` (never, when negative).
     void wait(std::chrono::milliseconds timeout) noexcept;
 
 private:

@@ -92,7 +92,8 @@ class RealServers : public testing::TestWithParam<ServerSetup> {};
 
 // Three songs, which end inside a device buffer, with pauses of 0 and 500 ms: each song reaches the sink
 // whole, without a dropout (and, where the sink takes its rate, sample for sample), and the silence between
-// two songs is the pause asked for.
+// two songs is the pause asked for, give or take what the server had taken already when the end was told
+// (its request size, about 10 ms; the benchmark measures it).
 TEST_P(RealServers, SongsReachTheSinkWholeWithThePauseBetween) {
     const ServerSetup& setup = GetParam();
     ServerFixture f(setup);
@@ -132,7 +133,7 @@ TEST_P(RealServers, SongsReachTheSinkWholeWithThePauseBetween) {
                 1000.0 *
                 static_cast<double>(stretch.firstFrame - heard[static_cast<std::size_t>(song - 1)].endFrame) /
                 setup.rate;
-            EXPECT_NEAR(pauseMs, pauses[static_cast<std::size_t>(song - 1)], 10.0);
+            EXPECT_NEAR(pauseMs, pauses[static_cast<std::size_t>(song - 1)] + 7.5, 7.5);
         }
     }
 }
