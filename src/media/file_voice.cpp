@@ -138,8 +138,9 @@ void FileVoice::Feed::run() {
 }
 
 // A feeder at the end of its play sleeps until the next one or the close; one whose ring is full sleeps
-// until the output has taken half of it. Saying it is not hungry before looking at the ring again means
-// that a read that takes the half meanwhile wakes it, or it sees the room itself.
+// until the output has taken half of it. It says it is not hungry before it looks at the ring again, and
+// the output moves the ring on before it looks at that, all in one sequential order: so either the output
+// sees that it must wake the feeder, or the feeder sees the room itself.
 void FileVoice::Feed::sleepUntilNeeded(bool done) {
     if (done) {
         waker.wait(Forever);
@@ -149,7 +150,6 @@ void FileVoice::Feed::sleepUntilNeeded(bool done) {
     if (!full())
         return;
     hungry.store(false);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (full())
         waker.wait(Forever);
 }
@@ -238,7 +238,6 @@ std::size_t FileVoice::read(float* samples, std::size_t frames) noexcept {
     SampleRing& ring = m_feed->ring;
     const std::size_t got = ring.read(samples, frames);
     m_frame.fetch_add(static_cast<std::int64_t>(got), std::memory_order_release);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (ring.readable() <= ring.capacity() / 2 && !m_feed->hungry.exchange(true))
         m_feed->waker.wake();
     return got;

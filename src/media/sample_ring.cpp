@@ -7,13 +7,13 @@ SampleRing::SampleRing(std::size_t frames, int channels)
     : m_channels(channels), m_capacity(frames), m_samples(frames * static_cast<std::size_t>(channels)) {}
 
 std::size_t SampleRing::readable() const {
-    return static_cast<std::size_t>(m_written.load(std::memory_order_acquire) -
+    return static_cast<std::size_t>(m_written.load(std::memory_order_seq_cst) -
                                     m_read.load(std::memory_order_relaxed));
 }
 
 std::size_t SampleRing::writable() const {
     return m_capacity - static_cast<std::size_t>(m_written.load(std::memory_order_relaxed) -
-                                                 m_read.load(std::memory_order_acquire));
+                                                 m_read.load(std::memory_order_seq_cst));
 }
 
 std::size_t SampleRing::write(const float* samples, std::size_t frames) {
@@ -26,7 +26,7 @@ std::size_t SampleRing::write(const float* samples, std::size_t frames) {
         std::memcpy(&m_samples[at * channels], samples + done * channels, part * channels * sizeof(float));
         done += part;
     }
-    m_written.store(written + frames, std::memory_order_release);
+    m_written.store(written + frames, std::memory_order_seq_cst);
     return frames;
 }
 
@@ -40,7 +40,7 @@ std::size_t SampleRing::read(float* samples, std::size_t frames) {
         std::memcpy(samples + done * channels, &m_samples[at * channels], part * channels * sizeof(float));
         done += part;
     }
-    m_read.store(read + frames, std::memory_order_release);
+    m_read.store(read + frames, std::memory_order_seq_cst);
     return frames;
 }
 

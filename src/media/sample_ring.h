@@ -9,8 +9,9 @@
 //
 // Threads: write() and writable() on the writer's thread, read() and readable() on the reader's; clear()
 // only on the writer's thread and only while the reader leaves the ring alone (the owner's protocol says
-// when). Each side publishes its index with release and reads the other's with acquire, so the frames a
-// writer wrote are complete when the reader sees them.
+// when). Each side publishes its index and reads the other's in sequential order (so the frames a writer
+// wrote are complete when the reader sees them, and an owner may hand a wake-up between the two sides
+// without a lost wake).
 class SampleRing {
 public:
     SampleRing(std::size_t frames, int channels);
