@@ -93,13 +93,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> environment = server.environment();
     environment.push_back("QT_QPA_PLATFORM=offscreen");
     environment.push_back("SDL_AUDIODRIVER=pulseaudio");
-    for (const char* knob : {"TD_SAMPLES", "TD_PULSE_LATENCY"})
-        if (getenv(knob))
-            environment.push_back(std::string(knob) + "=" + getenv(knob));
     const std::string seconds = std::to_string((WarmUpMs + WindowMs) / 1000 + 2);
     std::vector<double> program;
     std::vector<double> paplay;
-    for (int round = 0; round < (getenv("TD_SKIP_CPU") ? 0 : Rounds); ++round) {
+    for (int round = 0; round < Rounds; ++round) {
         program.push_back(
             cpuPercentOf({argv[0], "--play", song, seconds}, environment, dir.file("program.log")));
         paplay.push_back(cpuPercentOf({"paplay", song}, environment, dir.file("paplay.log")));
@@ -135,11 +132,9 @@ int main(int argc, char** argv) {
             device.Stop();
         }
     }
-    if (!program.empty()) {
-        printFigure("pulse_play_cpu_percent", median(program), "%");
-        printFigure("paplay_cpu_percent", median(paplay), "%");
-        printFigure("pulse_play_cpu_vs_paplay", median(program) / median(paplay), "ratio");
-    }
+    printFigure("pulse_play_cpu_percent", median(program), "%");
+    printFigure("paplay_cpu_percent", median(paplay), "%");
+    printFigure("pulse_play_cpu_vs_paplay", median(program) / median(paplay), "ratio");
     printFigure("pulse_latency_ms", median(latencies), "ms");
     printFigure("pulse_latency_ms_max", *std::max_element(latencies.begin(), latencies.end()), "ms");
     printFigure("pulse_latency_first_ms", firstLatency, "ms");

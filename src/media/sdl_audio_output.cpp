@@ -23,8 +23,6 @@ namespace {
 //   long enough not to drop out; so must ALSA's.
 // - The dummy and disk drivers have no listener: a long buffer wakes their thread least.
 int bufferFramesFor(const char* driver) {
-    if (const char* knob = std::getenv("TD_SAMPLES"))
-        return std::atoi(knob);
     const std::string name = driver != nullptr ? driver : "";
     if (name == "pulseaudio")
         return 256;
@@ -85,10 +83,7 @@ void SdlAudioOutput::open() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         // A default for libpulse, which reads it when SDL's stream connects; a value of the user's own
         // stays. The program itself reads no environment variable.
-        if (const char* knob = std::getenv("TD_PULSE_LATENCY"))
-            setenv("PULSE_LATENCY_MSEC", knob, 0);
-        else
-            setenv("PULSE_LATENCY_MSEC", ServerBufferMs, 0);
+        setenv("PULSE_LATENCY_MSEC", ServerBufferMs, 0);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             throw MediaFailure(std::string("There is no sound output: ") + SDL_GetError());
         m_initialised = true;
