@@ -2,9 +2,9 @@
 // songs through a private sound server whose null sink's monitor is recorded, at intervals of 0, 500 and
 // 2000 ms, a few rounds of each. The songs tell every frame apart (see support/sink_recording.h), so the
 // recording shows each song whole or where it broke, and the silence between two songs.
-// Figures per server: the largest distance of a pause from the interval asked, and the frames of silence
-// or of other sound inside songs. PipeWire is measured through pipewire-pulse and through SDL's own
-// pipewire driver, each at a fixed 44.1 kHz clock (sample-exact) and at its default 48 kHz (resampled);
+// Figures per server: the largest and the mean distance of a pause from the interval asked, and the frames
+// of silence or of other sound inside songs. PipeWire is measured through pipewire-pulse and through SDL's
+// own pipewire driver, each at a fixed 44.1 kHz clock (sample-exact) and at its default 48 kHz (resampled);
 // its figures are the worst of those.
 #include "playback_support.h"
 #include "side_by_side.h"
@@ -32,6 +32,8 @@ struct Setup {
 
 struct Result {
     double gapErrorMsMax = 0;
+    double gapErrorMsSum = 0;
+    int gaps = 0;
     std::int64_t dropoutFrames = 0;
     bool measured = false;
 };
@@ -60,6 +62,8 @@ void analyse(const std::vector<HeardStretch>& heard, int rate, int interval, Res
         if (previousEnd >= 0) {
             const double gapMs = 1000.0 * static_cast<double>(first - previousEnd) / rate;
             result.gapErrorMsMax = std::max(result.gapErrorMsMax, std::abs(gapMs - interval));
+            result.gapErrorMsSum += std::abs(gapMs - interval);
+            ++result.gaps;
             std::fprintf(stderr, "  interval %d: pause %.2f ms\n", interval, gapMs);
         }
         previousEnd = end;
@@ -103,6 +107,8 @@ void printResult(const char* prefix, const Result& result) {
     char name[64];
     std::snprintf(name, sizeof name, "%s_gap_error_ms_max", prefix);
     printFigure(name, result.gapErrorMsMax, "ms");
+    std::snprintf(name, sizeof name, "%s_gap_error_ms_mean", prefix);
+    printFigure(name, result.gapErrorMsSum / std::max(result.gaps, 1), "ms");
     std::snprintf(name, sizeof name, "%s_dropouts", prefix);
     printFigure(name, static_cast<double>(result.dropoutFrames), "frames");
 }
@@ -131,6 +137,8 @@ int main(int argc, char** argv) {
         const Result one = measure(setup, songs);
         pipeWire.measured = pipeWire.measured || one.measured;
         pipeWire.gapErrorMsMax = std::max(pipeWire.gapErrorMsMax, one.gapErrorMsMax);
+        pipeWire.gapErrorMsSum += one.gapErrorMsSum;
+        pipeWire.gaps += one.gaps;
         pipeWire.dropoutFrames += one.dropoutFrames;
         std::fprintf(stderr, "  %s: gap error max %.2f ms, dropout frames %lld\n", setup.name,
                      one.gapErrorMsMax, static_cast<long long>(one.dropoutFrames));

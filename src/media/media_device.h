@@ -38,6 +38,8 @@ enum class NotifyResult { Successful, Superseded, Aborted, Failure };
 //   decoded part-way (after the sound before that point), or the output lost its sound device. The device
 //   is then stopped where the sound stopped.
 // - Notify applies to the next command only and reads true again after it.
+// - Everything runs on the event thread, and only Open reads the file (its header): the sound is decoded
+//   ahead by the voice's own feeder thread, so no command waits for a slow disk.
 class MediaDevice : public QObject {
     Q_OBJECT
 public:

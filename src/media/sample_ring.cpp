@@ -16,16 +16,24 @@ std::size_t SampleRing::writable() const {
                                                  m_read.load(std::memory_order_seq_cst));
 }
 
+// Calls copy(ring samples, outside samples, sample count) for the one or two parts that `frames` frames
+// from frame `first` on make in the ring, where they may wrap round its end.
+template <typename Copy> void SampleRing::eachPart(std::uint64_t first, std::size_t frames, Copy copy) {
+    const auto channels = static_cast<std::size_t>(m_channels);
+    for (std::size_t done = 0; done < frames;) {
+        const auto at = static_cast<std::size_t>((first + done) % m_capacity);
+        const std::size_t part = std::min(frames - done, m_capacity - at);
+        copy(&m_samples[at * channels], done * channels, part * channels);
+        done += part;
+    }
+}
+
 std::size_t SampleRing::write(const float* samples, std::size_t frames) {
     const std::uint64_t written = m_written.load(std::memory_order_relaxed);
     frames = std::min(frames, writable());
-    const auto channels = static_cast<std::size_t>(m_channels);
-    for (std::size_t done = 0; done < frames;) {
-        const std::size_t at = static_cast<std::size_t>((written + done) % m_capacity);
-        const std::size_t part = std::min(frames - done, m_capacity - at);
-        std::memcpy(&m_samples[at * channels], samples + done * channels, part * channels * sizeof(float));
-        done += part;
-    }
+    eachPart(written, frames, [samples](float* ring, std::size_t offset, std::size_t count) {
+        std::memcpy(ring, samples + offset, count * sizeof(float));
+    });
     m_written.store(written + frames, std::memory_order_seq_cst);
     return frames;
 }
@@ -33,13 +41,9 @@ std::size_t SampleRing::write(const float* samples, std::size_t frames) {
 std::size_t SampleRing::read(float* samples, std::size_t frames) {
     const std::uint64_t read = m_read.load(std::memory_order_relaxed);
     frames = std::min(frames, readable());
-    const auto channels = static_cast<std::size_t>(m_channels);
-    for (std::size_t done = 0; done < frames;) {
-        const std::size_t at = static_cast<std::size_t>((read + done) % m_capacity);
-        const std::size_t part = std::min(frames - done, m_capacity - at);
-        std::memcpy(samples + done * channels, &m_samples[at * channels], part * channels * sizeof(float));
-        done += part;
-    }
+    eachPart(read, frames, [samples](const float* ring, std::size_t offset, std::size_t count) {
+        std::memcpy(samples + offset, ring, count * sizeof(float));
+    });
     m_read.store(read + frames, std::memory_order_seq_cst);
     return frames;
 }

@@ -26,6 +26,8 @@ public:
     void clear();
 
 private:
+    template <typename Copy> void eachPart(std::uint64_t first, std::size_t frames, Copy copy);
+
     const int m_channels;
     const std::size_t m_capacity;
     std::vector<float> m_samples;

@@ -18,14 +18,15 @@ namespace {
 // can come out long; what the server keeps buffered guards against dropouts.
 // - SDL's PulseAudio driver (PulseAudio, and PipeWire through pipewire-pulse) asks the server to buffer one
 //   device buffer only, unless PULSE_LATENCY_MSEC asks for more: set as a default below, the server holds
-//   30 ms while small buffers are handed out.
+//   30 ms while buffers of 2.9 ms are handed out (the server still takes them in requests of a quarter of
+//   what it holds).
 // - SDL's PipeWire driver runs the server's whole graph at the device buffer, so the buffer itself must be
 //   long enough not to drop out; so must ALSA's.
 // - The dummy and disk drivers have no listener: a long buffer wakes their thread least.
 int bufferFramesFor(const char* driver) {
     const std::string name = driver != nullptr ? driver : "";
     if (name == "pulseaudio")
-        return 256;
+        return 128;
     if (name == "pipewire" || name == "alsa")
         return 512;
     return 1024;
@@ -128,6 +129,10 @@ void SdlAudioOutput::close() {
 }
 
 void SdlAudioOutput::add(AudioSource& source) {
+    // A device lost or idle since the last look (the event thread may have been held by a long pause
+    // between songs) is closed first, so that the source goes to one that sounds.
+    if (m_device != 0)
+        watch();
     if (m_device == 0)
         open();
     // After another source's end, this one starts where the time that passed since that end was reported
@@ -155,6 +160,8 @@ void SdlAudioOutput::add(AudioSource& source) {
 }
 
 void SdlAudioOutput::setPaused(AudioSource& source, bool paused) {
+    if (!paused && m_device != 0)
+        watch();
     if (!paused && m_device == 0)
         open();
     const DeviceLock lock(m_device);

@@ -45,11 +45,16 @@ std::string libraryReason(int error) {
 
 } // namespace
 
-SoundFile::SoundFile(const std::string& fileName, DeviceType type) : m_fileName(fileName) {
-    if (fileName.empty())
+// The name decides what a device takes, before any byte is read.
+void SoundFile::checkName(DeviceType type) const {
+    if (m_fileName.empty())
         throw MediaFailure("No file name is given");
-    if (expectedFormat(type, fileName) == 0)
-        throw MediaFailure("Cannot determine the device type from the file name extension: " + fileName);
+    if (expectedFormat(type, m_fileName) == 0)
+        throw MediaFailure("Cannot determine the device type from the file name extension: " + m_fileName);
+}
+
+SoundFile::SoundFile(const std::string& fileName, DeviceType type) : m_fileName(fileName) {
+    checkName(type);
     std::string reason;
     const int descriptor = openRegularFile(fileName, reason);
     if (descriptor < 0)
@@ -60,6 +65,7 @@ SoundFile::SoundFile(const std::string& fileName, DeviceType type) : m_fileName(
 
 SoundFile::SoundFile(const std::string& fileName, DeviceType type, std::unique_ptr<ByteSource> bytes)
     : m_fileName(fileName), m_bytes(std::move(bytes)) {
+    checkName(type);
     open(type);
 }
 
@@ -70,8 +76,6 @@ SoundFile::~SoundFile() {
 
 void SoundFile::open(DeviceType type) {
     const int expected = expectedFormat(type, m_fileName);
-    if (expected == 0)
-        throw MediaFailure("Cannot determine the device type from the file name extension: " + m_fileName);
     SF_VIRTUAL_IO io{&virtualSize, &virtualSeek, &virtualRead, &virtualWrite, &virtualTell};
     m_file = sf_open_virtual(&io, SFM_READ, &m_info, this);
     if (m_file == nullptr)

@@ -40,6 +40,7 @@ public:
     void seek(std::int64_t frame);
 
 private:
+    void checkName(DeviceType type) const;
     void open(DeviceType type);
     [[noreturn]] void refuse(const std::string& reason);
     std::string unreadableReason();

@@ -141,20 +141,28 @@ TEST_P(RealServers, SongsReachTheSinkWholeWithThePauseBetween) {
 // The server dies part-way through a song: the play ends as a failure that says the output was lost, well
 // within a second, and the position stops where the sound stopped. Once a server runs again, Play opens
 // the output again and the song sounds on to its end.
+// One device on the SDL output, playing a counter song of `frames` frames.
+struct SongPlayer {
+    SongPlayer(const TempDir& dir, std::int64_t frames) {
+        device.FileName = dir.file("song.wav");
+        writeCounterSong(device.FileName, 0, frames);
+        device.Open();
+        device.Play();
+    }
+    SdlAudioOutput output;
+    MediaDevice device{DeviceType::WaveAudio, output};
+    NoticeRecorder recorder{device};
+};
+
 class RealServerLoss : public testing::TestWithParam<ServerSetup> {};
 
 TEST_P(RealServerLoss, AServerKilledMidSongEndsThePlayAndPlaySoundsOnceItIsBack) {
     const ServerSetup& setup = GetParam();
     ServerFixture f(setup);
     START_OR_SKIP(f.server);
-    const std::string song = f.dir.file("song.wav");
-    writeCounterSong(song, 0, 44100 * 3);
-    SdlAudioOutput output;
-    MediaDevice device(DeviceType::WaveAudio, output);
-    NoticeRecorder recorder(device);
-    device.FileName = song;
-    device.Open();
-    device.Play();
+    SongPlayer player(f.dir, 44100 * 3);
+    MediaDevice& device = player.device;
+    NoticeRecorder& recorder = player.recorder;
     runEventLoopFor(700);
     ASSERT_TRUE(recorder.notices.empty());
     const auto killed = SteadyClock::now();
@@ -186,29 +194,38 @@ TEST_P(RealServerLoss, AServerKilledMidSongEndsThePlayAndPlaySoundsOnceItIsBack)
 }
 
 // Once nothing has sounded for longer than the longest pause between songs, the output closes: no stream
-// stays at the server to keep it and the sound card awake. Between songs it stays open.
+// stays at the server to keep it and the sound card awake. A song paused that long goes on when it is
+// resumed; between songs the output stays open.
 TEST(RealServerIdle, TheOutputClosesAfterTenSecondsOfSilence) {
     ServerFixture f(pulseAudio);
     START_OR_SKIP(f.server);
-    const std::string song = f.dir.file("song.wav");
-    writeCounterSong(song, 0, 4410);
-    SdlAudioOutput output;
-    MediaDevice device(DeviceType::WaveAudio, output);
-    NoticeRecorder recorder(device);
-    device.FileName = song;
-    device.Open();
-    device.Play();
-    ASSERT_TRUE(runEventLoopUntil([&] { return !recorder.notices.empty(); }, 5000));
+    SongPlayer player(f.dir, 22050);
+    MediaDevice& device = player.device;
+    const SdlAudioOutput& output = player.output;
+    runEventLoopFor(200);
+    device.Pause();
+    const std::int32_t pausedAt = device.Position();
+    runEventLoopFor(11'000);
+    EXPECT_FALSE(output.isOpen());
+    EXPECT_EQ(f.server.streams(), 0);
+    ASSERT_TRUE(f.server.startRecording());
+    device.Pause();
+    EXPECT_TRUE(output.isOpen());
+    ASSERT_TRUE(runEventLoopUntil([&] { return !player.recorder.notices.empty(); }, 5000));
+    EXPECT_EQ(player.recorder.notices, Notices{NotifyResult::Successful});
+    runEventLoopFor(300);
+    const std::vector<HeardStretch> heard = counterStretches(f.server.stopRecording());
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(heard[0].firstSongFrame), pausedAt * 44.1, 45)
+        << "the song went on from about where it was paused";
+    EXPECT_EQ(heard[0].firstSongFrame + heard[0].frames(), 22050);
+
     runEventLoopFor(9000);
     EXPECT_TRUE(output.isOpen());
     EXPECT_EQ(f.server.streams(), 1);
     runEventLoopFor(2500);
     EXPECT_FALSE(output.isOpen());
     EXPECT_EQ(f.server.streams(), 0);
-    device.Play(); // opens it again
-    EXPECT_TRUE(output.isOpen());
-    ASSERT_TRUE(runEventLoopUntil([&] { return recorder.notices.size() == 2; }, 5000));
-    EXPECT_EQ(recorder.notices.back(), NotifyResult::Successful);
 }
 
 std::string nameOf(const testing::TestParamInfo<ServerSetup>& info) {
