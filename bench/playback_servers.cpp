@@ -1,6 +1,6 @@
 // The pause between songs and dropouts as a listener meets them: the program's window plays a list of three
-// songs through a private sound server whose null sink's monitor is recorded, at intervals of 0, 500 and
-// 2000 ms, a few rounds of each. The songs tell every frame apart (see support/sink_recording.h), so the
+// songs through a private sound server whose null sink's monitor two recorders record, at intervals of 0, 500
+// and 2000 ms, a few rounds of each. The songs tell every frame apart (see support/sink_recording.h), so the
 // recording shows each song whole or where it broke, and the silence between two songs.
 // Figures per server: the largest and the mean distance of a pause from the interval asked, and the frames
 // of silence or of other sound inside songs. PipeWire is measured through pipewire-pulse and through SDL's
@@ -38,35 +38,23 @@ struct Result {
     bool measured = false;
 };
 
-// Frames inside a song's stretch of the recording that are not the song's (silence, lost or repeated
-// frames), and the pauses between songs.
-void analyse(const std::vector<HeardStretch>& heard, int rate, int interval, Result& result) {
-    std::int64_t previousEnd = -1;
+// Frames inside songs that no recorder heard (silence, or lost or repeated frames), and the pauses
+// between songs.
+void analyse(const Hearing& heard, int rate, int interval, Result& result) {
     for (int song = 0; song < Songs; ++song) {
-        std::int64_t first = -1;
-        std::int64_t end = -1;
-        std::int64_t frames = 0;
-        for (const HeardStretch& stretch : heard) {
-            if (stretch.song != song)
-                continue;
-            first = first < 0 ? stretch.firstFrame : first;
-            end = stretch.endFrame;
-            frames += stretch.frames();
-        }
-        if (first < 0) {
+        if (static_cast<std::size_t>(song) >= heard.songs.size()) {
             std::fprintf(stderr, "song %d was not heard\n", song);
             result.dropoutFrames += songFrames[song];
             continue;
         }
-        result.dropoutFrames += end - first - frames;
-        if (previousEnd >= 0) {
-            const double gapMs = 1000.0 * static_cast<double>(first - previousEnd) / rate;
-            result.gapErrorMsMax = std::max(result.gapErrorMsMax, std::abs(gapMs - interval));
-            result.gapErrorMsSum += std::abs(gapMs - interval);
-            ++result.gaps;
-            std::fprintf(stderr, "  interval %d: pause %.2f ms\n", interval, gapMs);
-        }
-        previousEnd = end;
+        result.dropoutFrames += heard.songs[static_cast<std::size_t>(song)].lostFrames;
+    }
+    for (const std::int64_t pause : heard.pauses) {
+        const double gapMs = 1000.0 * static_cast<double>(pause) / rate;
+        result.gapErrorMsMax = std::max(result.gapErrorMsMax, std::abs(gapMs - interval));
+        result.gapErrorMsSum += std::abs(gapMs - interval);
+        ++result.gaps;
+        std::fprintf(stderr, "  interval %d: pause %.2f ms\n", interval, gapMs);
     }
 }
 
@@ -91,9 +79,7 @@ Result measure(const Setup& setup, const TempDir& songs) {
                     std::fprintf(stderr, "the list did not play through\n");
                 runEventLoopFor(300); // the tail reaches the sink
             }
-            const std::vector<std::int16_t> samples = server.stopRecording();
-            analyse(exact ? counterStretches(samples) : levelStretches(samples), setup.rate, interval,
-                    result);
+            analyse(hear(server.stopRecording(), exact), setup.rate, interval, result);
         }
     result.measured = true;
     return result;

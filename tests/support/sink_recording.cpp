@@ -1,5 +1,7 @@
 #include "support/sink_recording.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <sndfile.h>
 #include <stdexcept>
@@ -84,4 +86,94 @@ std::vector<HeardStretch> levelStretches(const std::vector<std::int16_t>& sample
     }
     std::erase_if(stretches, [](const HeardStretch& s) { return s.frames() < LevelEdgeFrames; });
     return stretches;
+}
+
+namespace {
+
+// Each recording's stretches of one song: its span in the recording and the frames heard in it.
+struct Span {
+    std::int64_t first = -1;
+    std::int64_t end = -1;
+    std::int64_t heard = 0;
+    std::int64_t lost() const { return end - first - heard; }
+};
+
+Span spanOf(const std::vector<HeardStretch>& stretches, int song) {
+    Span span;
+    for (const HeardStretch& stretch : stretches) {
+        if (stretch.song != song)
+            continue;
+        span.first = span.first < 0 ? stretch.firstFrame : span.first;
+        span.end = stretch.endFrame;
+        span.heard += stretch.frames();
+    }
+    return span;
+}
+
+// The song's own frames that any recording holds, as merged intervals; returns their count.
+std::int64_t songFramesHeard(const std::vector<std::vector<HeardStretch>>& all, int song, std::int64_t& first,
+                             std::int64_t& end) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> parts;
+    for (const auto& stretches : all)
+        for (const HeardStretch& stretch : stretches)
+            if (stretch.song == song)
+                parts.emplace_back(stretch.firstSongFrame, stretch.firstSongFrame + stretch.frames());
+    std::sort(parts.begin(), parts.end());
+    std::int64_t heard = 0;
+    std::int64_t reached = -1;
+    first = parts.empty() ? 0 : parts.front().first;
+    for (const auto& [from, to] : parts) {
+        heard += std::max<std::int64_t>(0, to - std::max(from, reached));
+        reached = std::max(reached, to);
+    }
+    end = reached;
+    return heard;
+}
+
+} // namespace
+
+Hearing hear(const std::vector<std::vector<std::int16_t>>& recordings, bool counterSongs) {
+    std::vector<std::vector<HeardStretch>> all;
+    int songs = 0;
+    for (const auto& samples : recordings) {
+        all.push_back(counterSongs ? counterStretches(samples) : levelStretches(samples));
+        for (const HeardStretch& stretch : all.back())
+            songs = std::max(songs, stretch.song + 1);
+    }
+    Hearing hearing;
+    std::vector<std::vector<Span>> spans(all.size());
+    for (int song = 0; song < songs; ++song) {
+        HeardSong heard{song};
+        std::size_t best = 0;
+        for (std::size_t r = 0; r < all.size(); ++r) {
+            spans[r].push_back(spanOf(all[r], song));
+            if (spans[r].back().first >= 0 &&
+                (spans[best].back().first < 0 || spans[r].back().lost() < spans[best].back().lost()))
+                best = r;
+        }
+        const Span& span = spans[best].back();
+        heard.firstFrame = span.first;
+        heard.endFrame = span.end;
+        if (counterSongs) {
+            std::int64_t end = 0;
+            const std::int64_t frames = songFramesHeard(all, song, heard.firstSongFrame, end);
+            heard.frames = end - heard.firstSongFrame;
+            heard.lostFrames = heard.frames - frames;
+        } else {
+            heard.frames = span.end - span.first;
+            heard.lostFrames = span.lost();
+        }
+        hearing.songs.push_back(heard);
+    }
+    for (int song = 1; song < songs; ++song) {
+        std::int64_t pause = -1;
+        for (const auto& recording : spans) {
+            const Span& before = recording[static_cast<std::size_t>(song - 1)];
+            const Span& after = recording[static_cast<std::size_t>(song)];
+            if (before.first >= 0 && after.first >= 0 && (pause < 0 || after.first - before.end < pause))
+                pause = after.first - before.end;
+        }
+        hearing.pauses.push_back(pause);
+    }
+    return hearing;
 }

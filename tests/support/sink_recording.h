@@ -28,3 +28,26 @@ struct HeardStretch {
 // is one stretch; a dropout or a lost or changed frame splits it.
 std::vector<HeardStretch> counterStretches(const std::vector<std::int16_t>& samples);
 std::vector<HeardStretch> levelStretches(const std::vector<std::int16_t>& samples);
+
+// A song as the recorders of one sink heard it. A block that one recorder lost on its way from the monitor
+// (PipeWire's pulse server at 48 kHz loses one now and then) is in another; a frame that all of them lack
+// was not played.
+struct HeardSong {
+    int song = -1;
+    // Where the song is in the recording that heard it best.
+    std::int64_t firstFrame = 0;
+    std::int64_t endFrame = 0;
+    // Counter songs: the song's own frames from the first to the one after the last heard; level songs:
+    // the frames of the recording from the song's first to after its last.
+    std::int64_t firstSongFrame = 0;
+    std::int64_t frames = 0;
+    // Frames inside the song that no recorder heard: a dropout.
+    std::int64_t lostFrames = 0;
+};
+struct Hearing {
+    std::vector<HeardSong> songs;
+    // Frames of silence between one song and the next, the shortest any recorder heard (a block a recorder
+    // lost at an edge only lengthens its own).
+    std::vector<std::int64_t> pauses;
+};
+Hearing hear(const std::vector<std::vector<std::int16_t>>& recordings, bool counterSongs);

@@ -39,7 +39,7 @@ SoundServer::SoundServer(Kind kind, int rate) : m_kind(kind), m_rate(rate) {
 }
 
 SoundServer::~SoundServer() {
-    m_recorder.reset();
+    m_recorders.clear();
     kill();
 }
 
@@ -147,29 +147,36 @@ int SoundServer::streams() {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// Two recorders: a block that one of them loses on its way from the monitor (PipeWire's pulse server at
+// 48 kHz does now and then) is still in the other, and only a block both lack was not played.
 bool SoundServer::startRecording() {
-    const std::string file = m_dir.file("monitor.raw");
-    m_recorder = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"parec", "-d", std::string(Sink) + ".monitor", "--raw", "--format=s16le",
-                                 "--rate=" + std::to_string(m_rate), "--channels=2", "--latency-msec=50"},
-        environment(), m_dir.file("parec.log"), file);
-    // Recording has begun once the first block of the monitor's silence has come.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    std::error_code ignored;
-    while (std::filesystem::file_size(file, ignored) == 0 || ignored) {
-        if (std::chrono::steady_clock::now() > deadline || !m_recorder->running())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int recorder = 0; recorder < 2; ++recorder) {
+        const std::string file = m_dir.file("monitor" + std::to_string(recorder) + ".raw");
+        m_recorders.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{"parec", "-d", std::string(Sink) + ".monitor", "--raw", "--format=s16le",
+                                     "--rate=" + std::to_string(m_rate), "--channels=2", "--latency-msec=50"},
+            environment(), m_dir.file("parec.log"), file));
+        // Recording has begun once the first block of the monitor's silence has come.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::error_code ignored;
+        while (std::filesystem::file_size(file, ignored) == 0 || ignored) {
+            if (std::chrono::steady_clock::now() > deadline || !m_recorders.back()->running())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     return true;
 }
 
-std::vector<std::int16_t> SoundServer::stopRecording() {
-    if (m_recorder)
-        m_recorder->end(SIGINT);
-    m_recorder.reset();
-    const std::string bytes = readBytes(m_dir.file("monitor.raw"));
-    std::vector<std::int16_t> samples(bytes.size() / sizeof(std::int16_t) / 2 * 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(std::int16_t));
-    return samples;
+std::vector<std::vector<std::int16_t>> SoundServer::stopRecording() {
+    std::vector<std::vector<std::int16_t>> recordings;
+    for (std::size_t recorder = 0; recorder < m_recorders.size(); ++recorder) {
+        m_recorders[recorder]->end(SIGINT);
+        const std::string bytes = readBytes(m_dir.file("monitor" + std::to_string(recorder) + ".raw"));
+        std::vector<std::int16_t> samples(bytes.size() / sizeof(std::int16_t) / 2 * 2);
+        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(std::int16_t));
+        recordings.push_back(std::move(samples));
+    }
+    m_recorders.clear();
+    return recordings;
 }

@@ -32,10 +32,10 @@ public:
     // The playback streams the server has now; -1 when it cannot be asked.
     int streams();
 
-    // Records the sink's monitor (stereo s16 at rate()) until stopRecording(), which returns the frames
-    // as interleaved samples.
+    // Records the sink's monitor (stereo s16 at rate()) with two recorders until stopRecording(), which
+    // returns each one's frames as interleaved samples (see hear(), which reads them together).
     bool startRecording();
-    std::vector<std::int16_t> stopRecording();
+    std::vector<std::vector<std::int16_t>> stopRecording();
 
     // The variables a client program reaches the server with.
     std::vector<std::string> environment() const;
@@ -61,5 +61,5 @@ private:
     TempDir m_dir;
     std::string m_reason;
     std::vector<std::unique_ptr<ChildProcess>> m_servers;
-    std::unique_ptr<ChildProcess> m_recorder;
+    std::vector<std::unique_ptr<ChildProcess>> m_recorders;
 };
