@@ -1,22 +1,23 @@
 // The cost of playing, under SDL's dummy driver: the process's CPU time per second while a 44.1 kHz 16-bit
-// stereo file plays, in windows alternating with windows in which the output is open and idle (median of
-// each); and the time from Play to the first frames handed to the output (median and worst of repeated
-// plays on the open device, and the first play, which opens it).
+// stereo file plays, and once nothing has sounded for longer than the longest pause between songs (the
+// output has closed then); medians of windows in which the event loop waits, as the program's does. And
+// the time from Play to the first frames handed to the output: median and worst of repeated plays on the
+// open output, landing anywhere in its cycle, and the first play, which opens it.
 #include "media/media_device.h"
 #include "media/sdl_audio_output.h"
+#include "side_by_side.h"
+#include "support/event_loop.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "support/wav_writer.h"
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -29,29 +30,29 @@ double cpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // CPU percent of one core over a window in which the event loop waits, as the program's does.
 double cpuPercentOver(int milliseconds) {
     const double cpuBefore = cpuSeconds();
     const auto before = Clock::now();
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
+    runEventLoopFor(milliseconds);
     const double wall = std::chrono::duration<double>(Clock::now() - before).count();
     return 100.0 * (cpuSeconds() - cpuBefore) / wall;
 }
 
-// Milliseconds from Play until the position moves, that is until the output has taken frames.
+// Milliseconds from Play until the position moves, that is until the output has taken frames; the event
+// loop runs meanwhile, as the program's does after the click that played.
 double latencyOfPlay(MediaDevice& device) {
     const std::int32_t from = device.Position();
     const auto start = Clock::now();
     device.Play();
-    while (device.Position() == from && Clock::now() - start < std::chrono::seconds(1))
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (device.Position() != from || Clock::now() - start > std::chrono::seconds(1))
+            loop.quit();
+    });
+    poll.start(0);
+    loop.exec();
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     const ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
     TempDir dir;
     const std::string song = dir.file("cd.wav");
-    writeTone(song, 30'000, WavSpec{44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16});
+    writeTone(song, 60'000, WavSpec{44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16});
     SdlAudioOutput output;
     MediaDevice device(DeviceType::WaveAudio, output);
     device.FileName = song;
@@ -72,23 +73,25 @@ int main(int argc, char** argv) {
     std::vector<double> latencies;
     for (int trial = 0; trial < 25; ++trial) {
         device.Stop();
-        QTest::qWait(7); // lands the next Play anywhere in the device's 10 ms cycle
+        runEventLoopFor(7); // lands the next Play anywhere in the output's cycle
         latencies.push_back(latencyOfPlay(device));
     }
 
-    std::vector<double> idle;
     std::vector<double> playing;
-    for (int round = 0; round < 5; ++round) {
-        device.Stop();
-        idle.push_back(cpuPercentOver(500));
-        device.Play();
-        playing.push_back(cpuPercentOver(500));
-    }
+    for (int window = 0; window < 5; ++window)
+        playing.push_back(cpuPercentOver(1000));
+    device.Stop();
+    runEventLoopFor(11'000); // the output closes after more than 10 s of silence
+    std::vector<double> idle;
+    for (int window = 0; window < 5; ++window)
+        idle.push_back(cpuPercentOver(1000));
+    if (output.isOpen())
+        std::fprintf(stderr, "the output is still open after 11 s of silence\n");
 
-    std::printf("play_cpu_percent: %.2f %%\n", median(playing));
-    std::printf("idle_output_cpu_percent: %.2f %%\n", median(idle));
-    std::printf("play_latency_ms: %.1f ms\n", median(latencies));
-    std::printf("play_latency_ms_max: %.1f ms\n", *std::max_element(latencies.begin(), latencies.end()));
-    std::printf("play_latency_first_ms: %.1f ms\n", firstLatency);
+    printFigure("play_cpu_percent", SideBySide::median(playing), "%");
+    printFigure("idle_output_cpu_percent", SideBySide::median(idle), "%");
+    printFigure("play_latency_ms", SideBySide::median(latencies), "ms");
+    printFigure("play_latency_ms_max", *std::max_element(latencies.begin(), latencies.end()), "ms");
+    printFigure("play_latency_first_ms", firstLatency, "ms");
     return 0;
 }

@@ -1,31 +1,74 @@
-// From a file's bytes to what the players do with it: Open and Length on both device types, then the
-// first blocks of decoding and a seek. No input may crash or hang.
+// From a file's bytes to what the players do with it: Open and Length on both device types, the first
+// blocks of decoding and a seek, then a play whose sound goes through the feeder's ring to an output that
+// pulls it, with Stop, Pause, a Position write, Play and Close at points the input chooses. No input may
+// crash or hang.
 //
 // The first byte chooses the file's extension (and with it the decoder the song list player takes) and
 // how the rest is used: as the whole file, or as bytes XORed over a valid generated file of one of the
 // formats, so that the search starts deep inside every decoder instead of at its first magic number.
 #include "media/audio_output.h"
+#include "media/audio_source.h"
 #include "media/media_device.h"
 #include "media/sound_file.h"
 #include "toolkit/failure.h"
 
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <sndfile.h>
 #include <string>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// Opening never plays, so nothing is ever added.
-class NoOutput : public AudioOutput {
+// An output that the fuzzer pulls sound from, on its own thread, as a device would.
+class PulledOutput : public AudioOutput {
 public:
-    void add(AudioSource&) override {}
-    void setPaused(AudioSource&, bool) override {}
-    void remove(AudioSource&) override {}
+    void add(AudioSource& source) override { m_sources.push_back({&source, false, false}); }
+    void setPaused(AudioSource& source, bool paused) override {
+        for (Voice& voice : m_sources)
+            if (voice.source == &source)
+                voice.paused = paused;
+    }
+    void remove(AudioSource& source) override {
+        std::erase_if(m_sources, [&](const Voice& voice) { return voice.source == &source; });
+    }
+    // Takes up to `frames` frames of each voice, waiting a little for its feeder; reports the ends.
+    void pull(std::size_t frames) {
+        for (Voice& voice : m_sources) {
+            if (voice.paused || voice.drained)
+                continue;
+            m_buffer.resize(frames * static_cast<std::size_t>(voice.source->channels()));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+            std::size_t got = 0;
+            while (got < frames && std::chrono::steady_clock::now() < deadline) {
+                const std::size_t read = voice.source->read(m_buffer.data(), frames - got);
+                got += read;
+                if (read == 0 && voice.source->exhausted()) {
+                    voice.drained = true;
+                    voice.source->drained();
+                    break;
+                }
+                if (read == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
+    }
+
+private:
+    struct Voice {
+        AudioSource* source;
+        bool paused;
+        bool drained;
+    };
+    std::vector<Voice> m_sources;
+    std::vector<float> m_buffer;
 };
 
 struct Template {
@@ -105,23 +148,66 @@ void openOnDevice(DeviceType type, const std::string& fileName, AudioOutput& out
     }
 }
 
+// Plays the file through the feeder and its ring; each byte of `script` is one step.
+void playThrough(const std::string& fileName, const std::string& script) {
+    PulledOutput output;
+    MediaDevice player(DeviceType::AutoSelect, output);
+    player.FileName = fileName;
+    try {
+        player.Open();
+        player.Play();
+        for (const unsigned char step : script) {
+            switch (step % 7) {
+            case 0:
+                player.Stop();
+                break;
+            case 1:
+                player.Pause();
+                break;
+            case 2:
+                player.SetPosition(static_cast<std::int32_t>(step) * 37 - 200);
+                break;
+            case 3:
+                player.Play();
+                break;
+            case 4:
+                player.Close();
+                player.Open();
+                player.Play();
+                break;
+            default:
+                output.pull(static_cast<std::size_t>(step) * 16 + 1);
+                break;
+            }
+            QCoreApplication::processEvents();
+        }
+        output.pull(4096);
+        QCoreApplication::processEvents();
+        player.Close();
+    } catch (const MediaFailure&) {
+    }
+    QCoreApplication::processEvents();
+}
+
 void decodeSome(const std::string& fileName) {
     try {
         SoundFile file(fileName, DeviceType::AutoSelect);
         (void)file.lengthMs();
         constexpr std::int64_t block = 512;
         std::vector<float> samples(static_cast<std::size_t>(block * file.channels()));
-        for (int i = 0; i < 4 && file.readFloat(samples.data(), block) > 0; ++i) {
+        for (int i = 0; i < 4 && file.read(samples.data(), block) > 0; ++i) {
         }
-        if (file.seek(file.frames() / 2) >= 0)
-            file.readFloat(samples.data(), block);
+        file.seek(file.frames() / 2);
+        file.read(samples.data(), block);
     } catch (const MediaFailure&) {
     }
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // The media devices deliver their notices through an event loop.
+    new QCoreApplication(*argc, *argv);
     char pattern[] = "/tmp/tunedeck-fuzz-XXXXXX";
     if (mkdtemp(pattern) == nullptr)
         std::abort();
@@ -156,9 +242,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     scratch.write(bytes);
     const std::string fileName = scratch.link(extension);
-    NoOutput output;
+    PulledOutput output;
     openOnDevice(DeviceType::AutoSelect, fileName, output);
     openOnDevice(DeviceType::WaveAudio, fileName, output);
     decodeSome(fileName);
+    // The last bytes of the input choose the steps of the play.
+    playThrough(fileName, rest.substr(rest.size() - std::min<std::size_t>(rest.size(), 8)));
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "media/media_device.h"
 
 #include "media/audio_output.h"
+#include "media/doorbell.h"
 #include "media/file_voice.h"
 #include "media/sound_file.h"
 #include "toolkit/failure.h"
@@ -8,7 +9,10 @@
 #include <utility>
 
 MediaDevice::MediaDevice(DeviceType type, AudioOutput& output, QObject* parent)
-    : QObject(parent), m_type(type), m_output(output) {}
+    : QObject(parent), m_type(type), m_output(output),
+      m_opener([](const std::string& fileName, DeviceType type) {
+          return std::make_unique<SoundFile>(fileName, type);
+      }) {}
 
 MediaDevice::~MediaDevice() {
     close();
@@ -27,12 +31,12 @@ bool MediaDevice::takeNotify() {
 void MediaDevice::Open() {
     takeNotify();
     close();
-    auto file = std::make_unique<SoundFile>(FileName, m_type);
-    // Runs on the output's thread: only a queued call crosses over, carrying the play it belongs to.
-    m_voice = std::make_unique<FileVoice>(std::move(file), [this](std::uint64_t generation) {
-        QMetaObject::invokeMethod(
-            this, [this, generation] { endReached(generation); }, Qt::QueuedConnection);
-    });
+    std::unique_ptr<SoundFile> file = m_opener(FileName, m_type);
+    // The end is told on the output's thread: it only rings the doorbell, whose handler finds out on the
+    // event thread which play ended.
+    m_voice = std::make_unique<FileVoice>(
+        std::move(file), [this] { m_doorbell->ring(); },
+        [this](const std::string& reason) { outputLost(reason); });
 }
 
 void MediaDevice::Close() {
@@ -63,6 +67,8 @@ void MediaDevice::Play() {
     detach();
     endPendingNotice(NotifyResult::Superseded);
     m_state = State::Stopped;
+    if (!m_doorbell)
+        m_doorbell = std::make_unique<Doorbell>([this] { voiceEnded(); });
     if (m_voice->frame() >= m_voice->file().frames())
         m_voice->seek(0);
     m_voice->start(m_generation);
@@ -119,7 +125,7 @@ MediaMode MediaDevice::Mode() const {
         return MediaMode::NotReady;
     switch (m_state) {
     case State::Playing:
-        return m_voice->ended() ? MediaMode::Stopped : MediaMode::Playing;
+        return m_voice->endedGeneration() == m_generation ? MediaMode::Stopped : MediaMode::Playing;
     case State::Paused:
         return MediaMode::Paused;
     case State::Stopped:
@@ -128,29 +134,43 @@ MediaMode MediaDevice::Mode() const {
     return MediaMode::Stopped;
 }
 
-void MediaDevice::endPendingNotice(NotifyResult result) {
+void MediaDevice::endPendingNotice(NotifyResult result, const std::string& error) {
     if (std::exchange(m_noticePending, false))
-        postNotice(result);
+        postNotice(result, error);
 }
 
-void MediaDevice::postNotice(NotifyResult result) {
+void MediaDevice::postNotice(NotifyResult result, const std::string& error) {
     QMetaObject::invokeMethod(
-        this, [this, result] { deliver(result); }, Qt::QueuedConnection);
+        this, [this, result, error] { deliver(result, error); }, Qt::QueuedConnection);
 }
 
-void MediaDevice::deliver(NotifyResult result) {
+void MediaDevice::deliver(NotifyResult result, const std::string& error) {
     m_notifyValue = result;
+    m_notifyError = error;
     if (OnNotify)
         OnNotify();
 }
 
-// Runs from the event loop once the voice has sounded to the end of the file. A play that was stopped, moved
-// or replaced since carries an older generation and is ignored: its notice has been sent already.
-void MediaDevice::endReached(std::uint64_t generation) {
-    if (generation != m_generation || !IsOpen())
+// Runs from the event loop once a play has been handed out to its end, or to where its file failed. A play
+// that was stopped, moved or replaced since carries an older generation and is ignored: its notice has been
+// sent already.
+void MediaDevice::voiceEnded() {
+    if (!IsOpen() || !m_attached)
+        return;
+    const FileVoice::End end = m_voice->end();
+    if (end.generation != m_generation)
         return;
     detach();
     m_state = State::Stopped;
     if (std::exchange(m_noticePending, false))
-        deliver(NotifyResult::Successful);
+        deliver(end.failure.empty() ? NotifyResult::Successful : NotifyResult::Failure, end.failure);
+}
+
+// The output tells this in its own code on the event thread, so the notice goes through the event loop.
+void MediaDevice::outputLost(const std::string& reason) {
+    if (!m_attached)
+        return;
+    detach();
+    m_state = State::Stopped;
+    endPendingNotice(NotifyResult::Failure, reason);
 }

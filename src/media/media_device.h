@@ -9,7 +9,9 @@
 #include <string>
 
 class AudioOutput;
+class Doorbell;
 class FileVoice;
+class SoundFile;
 
 enum class MediaMode { NotReady, Stopped, Playing, Recording, Seeking, Paused, Open };
 enum class NotifyResult { Successful, Superseded, Aborted, Failure };
@@ -32,10 +34,19 @@ enum class NotifyResult { Successful, Superseded, Aborted, Failure };
 //   the calling handler has returned: Successful only when the play reached the end of the file and was
 //   handed out completely; a new Play ends the pending one as Superseded; Stop, Close, Open and a Position
 //   write end it as Aborted; Pause leaves it pending. An end that races with one of those is dropped.
+// - A play that cannot go on ends as a Failure whose NotifyError says why: the file could not be read or
+//   decoded part-way (after the sound before that point), or the output lost its sound device. The device
+//   is then stopped where the sound stopped.
 // - Notify applies to the next command only and reads true again after it.
+// - Everything runs on the event thread, and only Open reads the file (its header): the sound is decoded
+//   ahead by the voice's own feeder thread, so no command waits for a slow disk.
 class MediaDevice : public QObject {
     Q_OBJECT
 public:
+    // Opens the file a device plays; tests give one whose bytes stall or fail.
+    using FileOpener =
+        std::function<std::unique_ptr<SoundFile>(const std::string& fileName, DeviceType type)>;
+
     MediaDevice(DeviceType type, AudioOutput& output, QObject* parent = nullptr);
     ~MediaDevice() override;
 
@@ -55,10 +66,13 @@ public:
 
     // False: the next command sends no notice of its own.
     bool Notify = true;
-    // The result carried by the notice being delivered.
+    // The result carried by the notice being delivered, and for a Failure the reason, for the user.
     NotifyResult NotifyValue() const { return m_notifyValue; }
+    const std::string& NotifyError() const { return m_notifyError; }
     // Called once per notice, from the event loop.
     std::function<void()> OnNotify;
+
+    void setFileOpener(FileOpener opener) { m_opener = std::move(opener); }
 
 private:
     enum class State { Stopped, Playing, Paused };
@@ -68,13 +82,18 @@ private:
     void close();
     // Takes the voice off the output; an end it reported meanwhile no longer counts.
     void detach();
-    void endPendingNotice(NotifyResult result);
-    void postNotice(NotifyResult result);
-    void deliver(NotifyResult result);
-    void endReached(std::uint64_t generation);
+    void endPendingNotice(NotifyResult result, const std::string& error = {});
+    void postNotice(NotifyResult result, const std::string& error);
+    void deliver(NotifyResult result, const std::string& error);
+    // The voice's play has ended (a ring of the doorbell), or the output has lost its device.
+    void voiceEnded();
+    void outputLost(const std::string& reason);
 
     DeviceType m_type;
     AudioOutput& m_output;
+    FileOpener m_opener;
+    // Made on the first Play, so that a device that only opens files (Count) sets up nothing.
+    std::unique_ptr<Doorbell> m_doorbell;
     std::unique_ptr<FileVoice> m_voice;
     // Event thread only.
     State m_state = State::Stopped;
@@ -82,4 +101,5 @@ private:
     bool m_noticePending = false;
     std::uint64_t m_generation = 0;
     NotifyResult m_notifyValue = NotifyResult::Successful;
+    std::string m_notifyError;
 };

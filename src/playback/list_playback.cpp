@@ -2,6 +2,7 @@
 
 #include "playback/interval_wait.h"
 #include "playback/playback_states.h"
+#include "toolkit/failure.h"
 #include "toolkit/list_box.h"
 
 #include <QPushButton>
@@ -61,7 +62,15 @@ void TFormMain::ButtonNextClick(QObject*) {
 }
 
 // The controls are in the playing state already when the next song starts: waiting changes none of them.
+// A song that could not go on (its file failed part-way, the sound output went away) stops the list as
+// Stop does and says why, instead of counting as finished or leaving the controls playing with nothing
+// playing.
 void TFormMain::MediaPlayer2Notify(QObject*) {
+    if (MediaPlayer2.NotifyValue() == NotifyResult::Failure) {
+        MediaPlayer2.Close();
+        showAfterStop(*this);
+        throw MediaFailure(MediaPlayer2.NotifyError());
+    }
     if (MediaPlayer2.NotifyValue() != NotifyResult::Successful)
         return;
     if (CurrentSong < ListSong->Count() - 1) {

@@ -1,6 +1,7 @@
 #include "app/form_main.h"
 
 #include "playback/playback_states.h"
+#include "toolkit/failure.h"
 #include "toolkit/file_list_box.h"
 #include "toolkit/message_boxes.h"
 
@@ -23,8 +24,13 @@ void TFormMain::ButtonTestPlayClick(QObject*) {
     }
 }
 
-// Any notice ends the preview, whether the file played to its end or was stopped.
+// Any notice ends the preview, whether the file played to its end or was stopped. One that could not go on
+// ends it as its own stop does, and says why.
 void TFormMain::MediaPlayer1Notify(QObject*) {
     MediaPlayer1.Close();
+    if (MediaPlayer1.NotifyValue() == NotifyResult::Failure) {
+        showPreviewStopped(*this);
+        throw MediaFailure(MediaPlayer1.NotifyError());
+    }
     showPreviewEnded(*this);
 }

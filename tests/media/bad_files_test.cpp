@@ -45,26 +45,40 @@ TEST(BadFiles, HeadersThatLieAboutTheDataSizePlayWhatIsThere) {
     }
 }
 
-TEST(BadFiles, UnplayableFilesFailToOpenWithAReason) {
+// Each failure names the file and says in the user's terms what is wrong with it, also where libsndfile's
+// own text is an internal one; the error box adds its own full stop, so the message has none.
+TEST(BadFiles, UnplayableFilesFailToOpenWithAReasonAUserUnderstands) {
     BadFileFixture f;
     const std::string fifo = f.dir.file("fifo.wav");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string files[] = {
-        f.dir.write("zero-channels.wav", waveBytes(0, 44100, 4000, 4000)),
-        f.dir.write("zero-rate.wav", waveBytes(2, 0, 4000, 4000)),
-        f.dir.write("no-data.wav", waveBytes(2, 44100, 4000, 0).substr(0, 30)),
-        f.dir.write("text.wav", "just some words"),
-        f.dir.mkdir("directory.wav"),
-        fifo, // must not wait for a writer
+    const std::string header = waveHeader(2, 44100, 16, 4000);
+    const std::pair<std::string, const char*> files[] = {
+        {f.dir.write("zero-channels.wav", waveBytes(0, 44100, 4000, 4000)), "channel count of 0"},
+        {f.dir.write("zero-rate.wav", waveBytes(2, 0, 4000, 4000)), "sample rate of 0 Hz"},
+        {f.dir.write("huge-rate.wav", waveBytes(2, 4'000'000'000u, 4000, 4000)),
+         "sample rate of 4000000000 Hz"},
+        {f.dir.write("too-fast.wav", waveBytes(2, 5'000'000, 4000, 4000)), "sample rate of 5000000 Hz"},
+        {f.dir.write("no-data.wav", header.substr(0, 30)), "truncated"},
+        {f.dir.write("cut-format.wav", header.substr(0, 20)), "truncated"},
+        {f.dir.write("riff-only.wav", header.substr(0, 12)), "truncated"},
+        {f.dir.write("text.wav", "just some words"), "not a sound file"},
+        {f.dir.write("empty.wav", ""), "not a sound file"},
+        {f.dir.mkdir("directory.wav"), "directory"},
+        {fifo, "regular file"}, // must not wait for a writer
     };
-    for (const std::string& file : files) {
+    for (const auto& [file, reason] : files) {
         SCOPED_TRACE(file);
         f.device.FileName = file;
         try {
             f.device.Open();
             ADD_FAILURE() << "opened";
         } catch (const MediaFailure& failure) {
-            EXPECT_NE(std::string(failure.what()).find(file), std::string::npos) << failure.what();
+            const std::string message = failure.what();
+            EXPECT_EQ(message.rfind("Cannot open " + file + ": ", 0), 0u) << message;
+            EXPECT_NE(message.find(reason), std::string::npos) << message;
+            EXPECT_EQ(message.find("Internal"), std::string::npos) << message;
+            EXPECT_EQ(message.find("SF_INFO"), std::string::npos) << message;
+            EXPECT_NE(message.back(), '.') << message;
         }
         EXPECT_FALSE(f.device.IsOpen());
     }

@@ -1,4 +1,5 @@
 #include "media/media_device.h"
+#include "support/faulty_bytes.h"
 #include "support/manual_audio.h"
 #include "support/notice_recorder.h"
 #include "support/temp_dir.h"
@@ -196,6 +197,44 @@ TEST(MediaDevice, PlayFailsWithTheOutputsTextWhenThereIsNoSoundOutput) {
     EXPECT_EQ(f.device.Mode(), MediaMode::Stopped);
     EXPECT_EQ(f.device.Length(), 1000);
     EXPECT_EQ(f.deliver(), none);
+}
+
+// The sound before the failure is heard; the notice carries the reason for the user, and the device is
+// stopped where the sound stopped, ready to play again.
+TEST(MediaDevice, APlayThatCannotGoOnEndsAsAFailureWithTheReason) {
+    struct Case {
+        const char* name;
+        std::function<void(DeviceFixture&)> fault;
+        std::vector<std::string> errorParts;
+    };
+    const Case cases[] = {
+        {"read failure part-way",
+         [](DeviceFixture& f) { f.audio.advance(2000); },
+         {"Cannot read ", "a.wav: Input/output error"}},
+        {"output lost",
+         [](DeviceFixture& f) {
+             f.audio.advance(100);
+             f.audio.lose("The sound output was lost (gone)");
+         },
+         {"The sound output was lost (gone)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceFixture f;
+        // 44.1 kHz stereo 16-bit: a second of sound is 176400 bytes after the 44-byte header.
+        f.device.setFileOpener(openWithFault(Fault{44 + 176400 / 2, {}, "Input/output error"}));
+        f.open("a.wav", 1000);
+        f.device.Play();
+        c.fault(f);
+        EXPECT_TRUE(f.recorder.notices.empty()); // not in the middle of the caller
+        EXPECT_EQ(f.deliver(), Notices{NotifyResult::Failure});
+        for (const std::string& part : c.errorParts)
+            EXPECT_NE(f.device.NotifyError().find(part), std::string::npos) << f.device.NotifyError();
+        EXPECT_EQ(f.device.Mode(), MediaMode::Stopped);
+        EXPECT_EQ(f.audio.sounding(), 0);
+        EXPECT_GT(f.device.Position(), 0);
+        EXPECT_LE(f.device.Position(), 500);
+    }
 }
 
 TEST(MediaDevice, DeviceTypesChooseWhatTheyOpen) {

@@ -1,14 +1,19 @@
 #include "media/media_device.h"
 #include "media/sdl_audio_output.h"
+#include "support/event_loop.h"
+#include "support/faulty_bytes.h"
 #include "support/notice_recorder.h"
 #include "support/scoped_environment.h"
+#include "support/sink_recording.h"
 #include "support/temp_dir.h"
 #include "support/wav_writer.h"
 #include "toolkit/failure.h"
 
 #include <QTest>
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <thread>
 
 // These tests play real sound through SDL's dummy and disk drivers, so they wait for it; each waits at
 // most a few hundred milliseconds of sound.
@@ -48,7 +53,7 @@ std::vector<float> readRawFloats(const std::string& fileName) {
     return samples;
 }
 
-TEST(SdlOutput, EveryWaveVariantPlaysToItsEndAndTheDeviceRestsBetween) {
+TEST(SdlOutput, EveryWaveVariantPlaysToItsEndAndTheOutputStaysOpenBetween) {
     const ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
     TempDir dir;
     SdlAudioOutput output;
@@ -64,14 +69,15 @@ TEST(SdlOutput, EveryWaveVariantPlaysToItsEndAndTheDeviceRestsBetween) {
                                         << std::hex << wav.format);
         player.openTone(dir.file("v.wav"), 60, wav);
         PLAY_OR_SKIP(player.device);
-        EXPECT_TRUE(output.running());
+        EXPECT_TRUE(output.busy());
         EXPECT_TRUE(endsSuccessfully(player));
         EXPECT_EQ(player.device.Position(), player.device.Length());
-        EXPECT_FALSE(output.running());
+        EXPECT_FALSE(output.busy());
+        EXPECT_TRUE(output.isOpen());
     }
 }
 
-TEST(SdlOutput, PausingTheOnlyVoiceRestsTheDevice) {
+TEST(SdlOutput, PausingTheOnlyVoiceSilencesTheOutput) {
     const ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
     TempDir dir;
     SdlAudioOutput output;
@@ -79,9 +85,9 @@ TEST(SdlOutput, PausingTheOnlyVoiceRestsTheDevice) {
     player.openTone(dir.file("a.wav"), 100);
     PLAY_OR_SKIP(player.device);
     player.device.Pause();
-    EXPECT_FALSE(output.running());
+    EXPECT_FALSE(output.busy());
     player.device.Pause();
-    EXPECT_TRUE(output.running());
+    EXPECT_TRUE(output.busy());
     EXPECT_TRUE(endsSuccessfully(player));
 }
 
@@ -150,6 +156,97 @@ TEST(SdlOutput, TwoDevicesSoundTogether) {
               static_cast<std::ptrdiff_t>(2 * shortFrames));
     EXPECT_TRUE(std::all_of(captured.begin(), captured.end(),
                             [](float s) { return s == 0 || s == 0.25f || s == 0.375f || s == 0.125f; }));
+}
+
+// Seeking while paused moves the song and sounds nothing of the new point until it is resumed; as the -3
+// and +3 buttons do it, each seek is a Position write, a Play and a Pause in one event, however long that
+// event takes on a busy machine.
+TEST(SdlOutput, SeekingWhilePausedSoundsNothing) {
+    TempDir dir;
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const std::int64_t frames = 44100;
+    {
+        SdlAudioOutput output;
+        SdlPlayer player(output);
+        player.device.FileName = dir.file("song.wav");
+        writeCounterSong(player.device.FileName, 0, frames);
+        player.device.Open();
+        PLAY_OR_SKIP(player.device);
+        runEventLoopFor(100);
+        player.device.Pause();
+        for (int seek = 0; seek < 20; ++seek) {
+            player.device.SetPosition(200 + 10 * seek);
+            player.device.Play();
+            if (seek == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the event is slow
+            EXPECT_EQ(player.device.Position(), 200 + 10 * seek);
+            player.device.Pause();
+            runEventLoopFor(5);
+        }
+        EXPECT_EQ(player.device.Position(), 390);
+        player.device.Pause();
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                return std::count(player.recorder.notices.begin(), player.recorder.notices.end(),
+                                  NotifyResult::Successful) == 1;
+            },
+            NoticeTimeoutMs));
+    }
+    std::vector<std::int16_t> samples;
+    for (const float sample : readRawFloats(dir.file("capture.raw")))
+        samples.push_back(static_cast<std::int16_t>(sample * 32768.0f));
+    const std::vector<HeardStretch> heard = counterStretches(samples);
+    ASSERT_EQ(heard.size(), 2u) << "the song up to the pause, then from the last seek's point on";
+    EXPECT_EQ(heard[0].firstSongFrame, 0);
+    EXPECT_EQ(heard[1].firstSongFrame, 44100 * 390 / 1000);
+    EXPECT_EQ(heard[1].firstSongFrame + heard[1].frames(), frames);
+}
+
+// One voice's file stalls for longer than it has decoded ahead: that voice goes silent until the read
+// returns and then goes on, the other one sounds on without a gap, and the commands on the stalled device
+// return while its read still hangs.
+TEST(SdlOutput, AStalledReadSilencesOnlyItsOwnVoice) {
+    TempDir dir;
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const std::int64_t steadyFrames = 44100 * 2;
+    const Fault stall{44 + 44100 * 4 / 5, std::chrono::milliseconds(1200), {}}; // 0.2 s into the sound
+    {
+        SdlAudioOutput output;
+        SdlPlayer steady(output);
+        SdlPlayer stalling(output);
+        stalling.device.setFileOpener(openWithFault(stall));
+        steady.device.FileName = dir.file("steady.wav");
+        stalling.device.FileName = dir.file("stalling.wav");
+        writeSamples(steady.device.FileName, std::vector<float>(2 * steadyFrames, 0.25f));
+        writeSamples(stalling.device.FileName, std::vector<float>(2 * 44100, 0.125f));
+        steady.device.Open();
+        stalling.device.Open();
+        PLAY_OR_SKIP(steady.device);
+        stalling.device.Play();
+        ASSERT_TRUE(runEventLoopUntil([&] { return *stall.stalling == 1; }, NoticeTimeoutMs));
+        runEventLoopFor(600);
+        const std::int32_t stalledAt = stalling.device.Position();
+        EXPECT_LT(stalledAt, 300) << "it sounds only what it had decoded";
+        stalling.device.Pause();
+        stalling.device.Pause();
+        stalling.device.SetPosition(100);
+        stalling.device.Play();
+        stalling.device.Stop();
+        EXPECT_EQ(*stall.stalling, 1) << "the commands did not wait for the read";
+        EXPECT_EQ(stalling.recorder.deliver(), (Notices{NotifyResult::Aborted, NotifyResult::Aborted}));
+        stalling.device.Play();
+        ASSERT_TRUE(endsSuccessfully(stalling));
+        ASSERT_TRUE(endsSuccessfully(steady));
+    }
+    const std::vector<float> captured = readRawFloats(dir.file("capture.raw"));
+    const auto first = std::find_if(captured.begin(), captured.end(), [](float s) { return s != 0; });
+    const auto last = std::find_if(captured.rbegin(), captured.rend(), [](float s) { return s != 0; }).base();
+    const auto steadySamples = std::count_if(first, last, [](float s) { return s == 0.25f || s == 0.375f; });
+    EXPECT_EQ(steadySamples, 2 * steadyFrames) << "the steady voice is whole";
+    EXPECT_EQ(std::find(first, first + 2 * steadyFrames, 0.0f), first + 2 * steadyFrames) << "and has no gap";
+    EXPECT_GT(std::count(first, last, 0.25f), 2 * 44100 / 2) << "the stalled voice was silent meanwhile";
 }
 
 } // namespace

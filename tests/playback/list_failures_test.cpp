@@ -1,5 +1,6 @@
 #include "media/sdl_audio_output.h"
 #include "playback/playback_fixture.h"
+#include "support/faulty_bytes.h"
 #include "support/scoped_environment.h"
 #include "support/wav_writer.h"
 #include "toolkit/list_box.h"
@@ -103,6 +104,41 @@ TEST(ListFailures, ASongWhosePlayFailedDoesNotMoveTheListOn) {
     f.playToEnd();
     EXPECT_EQ(f.form->CurrentSong, 0);
     EXPECT_EQ(f.form->MediaPlayer2.Mode(), MediaMode::Stopped);
+}
+
+// A song that cannot go on (its file fails part-way, or the sound output goes away) stops the list as Stop
+// does and says why; nothing plays on in silence.
+TEST(ListFailures, ASongThatCannotGoOnStopsTheListWithTheReason) {
+    struct Case {
+        const char* name;
+        bool lose; // else the file fails to be read after a second
+        std::vector<std::string> errorParts;
+    };
+    const Case cases[] = {
+        {"read failure", false, {"Cannot read ", "song1.wav", "Input/output error"}},
+        {"output lost", true, {"The sound output was lost (gone)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaybackFixture f;
+        // The songs are 8 kHz mono 16-bit: a second is 16000 bytes after the 44-byte header.
+        f.form->MediaPlayer2.setFileOpener(openWithFault(Fault{44 + 16000, {}, "Input/output error"}));
+        f.select(1);
+        f.form->ButtonPlay->click();
+        f.advance(500);
+        f.tick();
+        if (c.lose)
+            f.audio.lose("The sound output was lost (gone)");
+        f.playToEnd();
+        ASSERT_EQ(f.boxes.texts("error").size(), 1u);
+        for (const std::string& part : c.errorParts)
+            EXPECT_TRUE(mentions(f.boxes.texts("error")[0], part)) << f.boxes.texts("error")[0];
+        EXPECT_EQ(controlsOf(*f.form), state::afterStop);
+        EXPECT_EQ(f.form->LabelPosition->text(), "0:0");
+        EXPECT_EQ(f.form->CurrentSong, 1);
+        EXPECT_EQ(f.form->ListSong->ItemIndex(), 1);
+        EXPECT_EQ(f.audio.sounding(), 0);
+    }
 }
 
 TEST(ListFailures, WithoutASoundOutputPlayFailsWithSdlsTextAndTheRestGoesOn) {

@@ -1,3 +1,4 @@
+#include "support/faulty_bytes.h"
 #include "support/form_fixture.h"
 #include "support/temp_dir.h"
 #include "support/wav_writer.h"
@@ -102,6 +103,31 @@ TEST(Preview, AFailedOpenLeavesTheCaptionPlay) {
     EXPECT_EQ(f.caption(), "Play");
     EXPECT_TRUE(f.form->ButtonPlay->isEnabled());
     EXPECT_TRUE(f.form->ButtonStop->isEnabled());
+}
+
+// A preview that cannot go on ends as if its button had stopped it, and says why.
+TEST(Preview, APreviewThatCannotGoOnEndsAsAfterItsOwnStopWithTheReason) {
+    for (const bool lose : {false, true}) {
+        SCOPED_TRACE(lose ? "output lost" : "read failure");
+        PreviewFixture f(true);
+        // 8 kHz mono 16-bit: half a second is 8000 bytes after the 44-byte header.
+        f.form->MediaPlayer1.setFileOpener(openWithFault(Fault{44 + 8000, {}, "Input/output error"}));
+        f.selectCandidate(1);
+        f.click();
+        if (lose)
+            f.audio.lose("The sound output was lost (gone)");
+        f.audio.advance(1100);
+        f.processEvents();
+        ASSERT_EQ(f.boxes.texts("error").size(), 1u);
+        const std::string error = f.boxes.texts("error")[0];
+        EXPECT_NE(error.find(lose ? "The sound output was lost (gone)" : "second.wav: Input/output error"),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(f.caption(), "Play");
+        EXPECT_FALSE(f.form->MediaPlayer1.IsOpen());
+        EXPECT_TRUE(f.form->ButtonPlay->isEnabled());
+        EXPECT_FALSE(f.form->ButtonStop->isEnabled());
+    }
 }
 
 TEST(Preview, ThePreviewAndTheListSoundTogether) {

@@ -4,7 +4,16 @@
 #include "toolkit/failure.h"
 
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+// How long a source may keep its next frames from the ideal device before the test fails.
+constexpr auto ReadyTimeout = std::chrono::seconds(10);
+
+} // namespace
 
 // A source still added here would be read by a real output after its owner has released it.
 ManualAudio::~ManualAudio() {
@@ -51,20 +60,37 @@ void ManualAudio::advance(std::int64_t milliseconds) {
     }
 }
 
+// An ideal device never runs short: it waits for a source's decoder, which a real one never does.
 void ManualAudio::pull(Voice& voice, std::int64_t frames) {
     constexpr std::int64_t chunk = 4096;
     m_buffer.resize(static_cast<std::size_t>(chunk * voice.source->channels()));
+    auto waitingSince = std::chrono::steady_clock::now();
     while (frames > 0) {
         const auto got = static_cast<std::int64_t>(
             voice.source->read(m_buffer.data(), static_cast<std::size_t>(std::min(frames, chunk))));
-        if (got == 0) {
+        if (got > 0) {
+            voice.framesOut += got;
+            frames -= got;
+            waitingSince = std::chrono::steady_clock::now();
+        } else if (voice.source->exhausted()) {
             voice.ended = true;
             voice.source->drained();
             return;
+        } else if (std::chrono::steady_clock::now() - waitingSince > ReadyTimeout) {
+            ADD_FAILURE() << "a source gave no sound for " << ReadyTimeout.count() << " s";
+            return;
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
-        voice.framesOut += got;
-        frames -= got;
     }
+}
+
+void ManualAudio::lose(const std::string& reason) {
+    std::vector<AudioSource*> sources;
+    for (const Voice& voice : m_voices)
+        sources.push_back(voice.source);
+    for (AudioSource* source : sources)
+        source->lost(reason);
 }
 
 int ManualAudio::sounding() const {

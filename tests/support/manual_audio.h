@@ -7,9 +7,9 @@
 #include <vector>
 
 // An ideal sound device that the test drives: sound passes only when advance() is called, on the calling
-// thread, so playback tests never wait for time to pass. It checks its callers as a real device cannot:
-// a source added twice, paused or removed while not added, or still added when the output goes, fails the
-// running test at once.
+// thread, so playback tests never wait for time to pass (only, briefly, for a source's decoder). It checks
+// its callers as a real device cannot: a source added twice, paused or removed while not added, or still
+// added when the output goes, fails the running test at once.
 class ManualAudio : public AudioOutput {
 public:
     ~ManualAudio() override;
@@ -25,6 +25,8 @@ public:
     int sounding() const;
     // Not empty: add() fails with this text, as when there is no sound output.
     std::string failure;
+    // The sound device goes away: every added source is told, as a real output tells them.
+    void lose(const std::string& reason);
 
 private:
     struct Voice {

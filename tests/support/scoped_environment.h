@@ -7,10 +7,14 @@
 // Sets an environment variable for one scope (for SDL to read when it starts), then puts it back.
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
+    ScopedEnvironment(const char* name, const std::string& value) : ScopedEnvironment(name) {
+        setenv(name, value.c_str(), 1);
+    }
+    // Unsets it for the scope.
+    explicit ScopedEnvironment(const char* name) : m_name(name) {
         if (const char* old = std::getenv(name))
             m_old = old;
-        setenv(name, value.c_str(), 1);
+        unsetenv(name);
     }
     ~ScopedEnvironment() {
         if (m_old)

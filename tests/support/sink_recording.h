@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Songs made so that a recording of the sink tells which song each frame belongs to, and where the sound
+// was broken.
+//
+// Counter songs (for a sink that takes their rate unchanged): frame n of song k holds the 28-bit index
+// (k << 22) + n, its low 14 bits plus one in the left channel and the next 14 plus one in the right, as
+// 16-bit samples, so that no frame is silent and a frame lost, repeated or changed shows.
+// Level songs (for a sink that resamples): every sample of song k is one level of its own.
+void writeCounterSong(const std::string& fileName, int song, std::int64_t frames);
+void writeLevelSong(const std::string& fileName, int song, std::int64_t frames);
+
+// One stretch of a song in a recording: its frames in the recording, and for counter songs the song's own
+// frame the stretch began with.
+struct HeardStretch {
+    int song = -1;
+    std::int64_t firstFrame = 0;
+    std::int64_t endFrame = 0;
+    std::int64_t firstSongFrame = 0;
+    std::int64_t frames() const { return endFrame - firstFrame; }
+};
+
+// The stretches of a recording (interleaved stereo s16), in order. A song heard whole and without a break
+// is one stretch; a dropout or a lost or changed frame splits it.
+std::vector<HeardStretch> counterStretches(const std::vector<std::int16_t>& samples);
+std::vector<HeardStretch> levelStretches(const std::vector<std::int16_t>& samples);
+
+// A song as the recorders of one sink heard it. A block that one recorder lost on its way from the monitor
+// (PipeWire's pulse server at 48 kHz loses one now and then) is in another; a frame that all of them lack
+// was not played.
+struct HeardSong {
+    int song = -1;
+    // Where the song is in the recording that heard it best.
+    std::int64_t firstFrame = 0;
+    std::int64_t endFrame = 0;
+    // Counter songs: the song's own frames from the first to the one after the last heard; level songs:
+    // the frames of the recording from the song's first to after its last.
+    std::int64_t firstSongFrame = 0;
+    std::int64_t frames = 0;
+    // Frames inside the song that no recorder heard: a dropout.
+    std::int64_t lostFrames = 0;
+};
+struct Hearing {
+    std::vector<HeardSong> songs;
+    // Frames of silence between one song and the next, the shortest any recorder heard (a block a recorder
+    // lost at an edge only lengthens its own).
+    std::vector<std::int64_t> pauses;
+};
+Hearing hear(const std::vector<std::vector<std::int16_t>>& recordings, bool counterSongs);
