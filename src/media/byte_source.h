@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The bytes of an open sound file, as its decoder reads them: a file descriptor in the program; tests put
 // in one whose reads stall or fail part-way.
@@ -17,18 +18,30 @@ public:
     virtual std::int64_t readAt(void* bytes, std::int64_t size, std::int64_t offset, std::string& reason) = 0;
 };
 
-// The bytes of a file descriptor, which it closes.
+// The bytes of a file descriptor of `size` bytes, which it closes. A decoder reads a header in many small
+// pieces, here and at the file's end: a small read is served from a block read once around it, so that
+// opening a file costs a read or two rather than dozens.
 class DescriptorBytes : public ByteSource {
 public:
-    explicit DescriptorBytes(int descriptor) : m_descriptor(descriptor) {}
+    DescriptorBytes(int descriptor, std::int64_t size) : m_descriptor(descriptor), m_size(size) {}
     ~DescriptorBytes() override;
     DescriptorBytes(const DescriptorBytes&) = delete;
     DescriptorBytes& operator=(const DescriptorBytes&) = delete;
 
     int descriptor() const { return m_descriptor; }
-    std::int64_t size() override;
+    std::int64_t size() override { return m_size; }
     std::int64_t readAt(void* bytes, std::int64_t size, std::int64_t offset, std::string& reason) override;
 
 private:
+    std::int64_t readDirect(char* bytes, std::int64_t size, std::int64_t offset, std::string& reason);
+
     int m_descriptor;
+    const std::int64_t m_size;
+    struct Block {
+        std::int64_t offset = 0;
+        std::vector<char> bytes;
+        std::int64_t end() const { return offset + static_cast<std::int64_t>(bytes.size()); }
+    };
+    // The file's first page, and the last other one read.
+    Block m_blocks[2];
 };

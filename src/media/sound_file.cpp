@@ -56,10 +56,11 @@ void SoundFile::checkName(DeviceType type) const {
 SoundFile::SoundFile(const std::string& fileName, DeviceType type) : m_fileName(fileName) {
     checkName(type);
     std::string reason;
-    const int descriptor = openRegularFile(fileName, reason);
+    std::int64_t size = 0;
+    const int descriptor = openRegularFile(fileName, reason, &size);
     if (descriptor < 0)
         refuse(reason);
-    m_bytes = std::make_unique<DescriptorBytes>(descriptor);
+    m_bytes = std::make_unique<DescriptorBytes>(descriptor, size);
     open(type);
 }
 

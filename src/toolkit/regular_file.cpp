@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int openRegularFile(const std::string& path, std::string& reason) {
+int openRegularFile(const std::string& path, std::string& reason, std::int64_t* size) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
         reason = std::strerror(errno);
@@ -21,8 +21,11 @@ int openRegularFile(const std::string& path, std::string& reason) {
         reason = "Not a regular file";
     else if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
         reason = std::strerror(errno);
-    else
+    else {
+        if (size != nullptr)
+            *size = info.st_size;
         return descriptor;
+    }
     ::close(descriptor);
     return -1;
 }
