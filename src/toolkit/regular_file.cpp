@@ -19,8 +19,6 @@ int openRegularFile(const std::string& path, std::string& reason, std::int64_t* 
         reason = std::strerror(EISDIR);
     else if (!S_ISREG(info.st_mode))
         reason = "Not a regular file";
-    else if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
-        reason = std::strerror(errno);
     else {
         if (size != nullptr)
             *size = info.st_size;
