@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -26,65 +24,72 @@ std::size_t reserveWorkers(std::size_t wanted) {
     return granted;
 }
 
-enum class SlotState { Pending, Reading, Measured, Unopened };
+enum SlotState : int { Pending, Measured, Unopened };
+
+// With the files in the cache a worker reads a header in microseconds: the caller spins this many rounds
+// before it sleeps, and mostly finds its row done, sparing the sleep and the wake-up (a thread switch each).
+constexpr int SpinRounds = 200;
 
 } // namespace
 
-// Shared by the caller and its workers; every field below `mutex` is guarded by it.
+// Shared by the caller and its workers. Without a lock: sixteen threads handing rows over through one
+// mutex spend more time switching than reading.
 struct LengthLookahead::Batch {
     Batch(std::vector<std::string> names, DeviceType deviceType, LengthReader reader)
-        : fileNames(std::move(names)), type(deviceType), read(std::move(reader)),
-          states(fileNames.size(), SlotState::Pending), lengths(fileNames.size(), 0) {}
+        : fileNames(std::move(names)), type(deviceType), read(std::move(reader)), slots(fileNames.size()) {}
 
     void work();
+    // A row a worker has claimed is published: its length first, then its state, which wakes the caller
+    // if it waits for the row.
+    void publish(std::size_t row, SlotState state, std::int32_t length);
 
     const std::vector<std::string> fileNames;
     const DeviceType type;
     const LengthReader read;
 
-    // Waking a thread costs about as much as reading a header from the cache, so each side is woken only
-    // when it waits: the caller when a read ends, the workers once half the window is free again.
-    std::mutex mutex;
-    std::condition_variable rowDone;     // the caller waits on it
-    std::condition_variable windowMoved; // workers wait on it
-    std::vector<SlotState> states;
-    std::vector<std::int32_t> lengths;
-    std::size_t nextRow = 0; // the next row a worker reads
-    std::size_t taken = 0;   // rows the caller has taken
-    std::size_t workers = 0;
-    std::size_t workersWaiting = 0;
-    std::size_t readsUnderWay = 0;
-    bool callerWaits = false;
-    bool stopping = false;
+    struct Slot {
+        std::atomic<int> state{Pending};
+        std::int32_t length = 0;
+    };
+    std::vector<Slot> slots;
+    // Rows are claimed by workers in order; a worker waits on `taken` while its row lies beyond the window.
+    std::atomic<std::size_t> nextRow{0};
+    std::atomic<std::size_t> taken{0};
+    std::atomic<std::size_t> workers{0};
+    std::atomic<std::size_t> readsUnderWay{0};
+    std::atomic<bool> stopping{false};
 };
 
+void LengthLookahead::Batch::publish(std::size_t row, SlotState state, std::int32_t length) {
+    Slot& slot = slots[row];
+    slot.length = length;
+    slot.state.store(state, std::memory_order_release);
+    slot.state.notify_one();
+}
+
 void LengthLookahead::Batch::work() {
-    std::unique_lock lock(mutex);
     for (;;) {
-        ++workersWaiting;
-        windowMoved.wait(
-            lock, [&] { return stopping || nextRow >= fileNames.size() || nextRow < taken + ReadAheadRows; });
-        --workersWaiting;
-        if (stopping || nextRow >= fileNames.size())
+        const std::size_t row = nextRow.fetch_add(1);
+        if (row >= fileNames.size())
             break;
-        const std::size_t row = nextRow++;
-        states[row] = SlotState::Reading;
+        for (std::size_t seen = taken.load(); row >= seen + ReadAheadRows && !stopping.load();
+             seen = taken.load())
+            taken.wait(seen);
+        if (stopping.load()) {
+            publish(row, Unopened, 0);
+            break;
+        }
         ++readsUnderWay;
-        lock.unlock();
-        SlotState outcome = SlotState::Unopened;
+        SlotState outcome = Unopened;
         std::int32_t length = 0;
         try {
             length = read(fileNames[row], type);
-            outcome = SlotState::Measured;
+            outcome = Measured;
         } catch (...) {
             // The caller opens this file again and reports its failure.
         }
-        lock.lock();
         --readsUnderWay;
-        states[row] = outcome;
-        lengths[row] = length;
-        if (callerWaits)
-            rowDone.notify_one();
+        publish(row, outcome, length);
     }
     --workers;
     liveWorkers.fetch_sub(1);
@@ -98,15 +103,11 @@ LengthLookahead::LengthLookahead(std::vector<std::string> fileNames, DeviceType 
     : m_batch(std::make_shared<Batch>(std::move(fileNames), type, std::move(read))) {
     const std::size_t granted = reserveWorkers(threadsFor(m_batch->fileNames.size()));
     for (std::size_t i = 0; i < granted; ++i) {
-        {
-            const std::lock_guard lock(m_batch->mutex);
-            ++m_batch->workers; // before it runs, so that it cannot end before it is counted
-        }
+        ++m_batch->workers; // before it runs, so that it cannot end before it is counted
         try {
             std::thread([batch = m_batch] { batch->work(); }).detach();
         } catch (const std::system_error&) {
             // The workers that started go on; with none, take() hands every file back to the caller.
-            const std::lock_guard lock(m_batch->mutex);
             --m_batch->workers;
             liveWorkers.fetch_sub(granted - i);
             break;
@@ -120,31 +121,35 @@ LengthLookahead::~LengthLookahead() {
 
 std::optional<std::int32_t> LengthLookahead::take(std::size_t row) {
     Batch& batch = *m_batch;
-    std::unique_lock lock(batch.mutex);
-    batch.taken = std::max(batch.taken, row + 1);
-    if (batch.workersWaiting > 0 && batch.taken + ReadAheadRows >= batch.nextRow + ReadAheadRows / 2)
-        batch.windowMoved.notify_all();
-    // A pending row lies in the window, and workers read in row order, so while one runs it reaches it.
-    batch.callerWaits = true;
-    batch.rowDone.wait(lock, [&] {
-        const SlotState state = batch.states[row];
-        return batch.workers == 0 || batch.stopping ||
-               (state != SlotState::Pending && state != SlotState::Reading);
-    });
-    batch.callerWaits = false;
-    if (batch.states[row] != SlotState::Measured)
+    batch.taken.store(std::max(batch.taken.load(), row + 1));
+    // Workers waiting for the window are woken once half of it is free again.
+    if (row % (ReadAheadRows / 2) == 0)
+        batch.taken.notify_all();
+    // Every row is claimed by a worker while one runs, in row order and within the window, and a claimed
+    // row is always published: so while workers run, the row's state changes.
+    std::atomic<int>& state = batch.slots[row].state;
+    const auto ready = [&] {
+        return state.load(std::memory_order_acquire) != Pending || batch.workers.load() == 0 ||
+               batch.stopping.load();
+    };
+    for (int round = 0; round < SpinRounds && !ready(); ++round)
+        std::this_thread::yield();
+    if (!ready()) {
+        batch.taken.notify_all();
+        while (!ready())
+            state.wait(Pending, std::memory_order_acquire);
+    }
+    if (state.load(std::memory_order_acquire) != Measured)
         return std::nullopt;
-    return batch.lengths[row];
+    return batch.slots[row].length;
 }
 
 void LengthLookahead::stop() {
     Batch& batch = *m_batch;
-    std::unique_lock lock(batch.mutex);
-    if (batch.stopping)
+    if (batch.stopping.exchange(true))
         return;
-    batch.stopping = true;
-    batch.windowMoved.notify_all();
-    batch.callerWaits = true;
-    batch.rowDone.wait_for(lock, GraceForReadsUnderWay, [&] { return batch.readsUnderWay == 0; });
-    batch.callerWaits = false;
+    batch.taken.notify_all();
+    const auto deadline = std::chrono::steady_clock::now() + GraceForReadsUnderWay;
+    while (batch.readsUnderWay.load() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
 }

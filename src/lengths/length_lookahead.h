@@ -23,7 +23,9 @@ class LengthLookahead {
 public:
     // What keeps the disk busy is reads in flight, not cores: a fixed number, whatever the machine.
     static constexpr std::size_t MaxThreads = 16;
-    static constexpr std::size_t ReadAheadRows = 64;
+    // Wide enough that workers seldom wait for the caller: they are woken again only once half of it is
+    // free, and with a narrow window the wake-ups cost more than the reads.
+    static constexpr std::size_t ReadAheadRows = 256;
     // The workers a list of `files` gets, when none hang: fewer for a short list, as starting a thread
     // costs about as much as reading a few dozen headers.
     static std::size_t threadsFor(std::size_t files);
