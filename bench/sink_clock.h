@@ -21,13 +21,13 @@ public:
     // Records `source` (stereo s16 at `rate`) from now on; throws when it cannot connect. Connect it before
     // the program's sound output sets up its own library defaults.
     SinkClock(const std::string& source, int rate) : m_rate(rate) {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), 2};
+        const pa_sample_spec format{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), 2};
         pa_buffer_attr attributes{};
         attributes.maxlength = static_cast<std::uint32_t>(-1);
         attributes.fragsize = static_cast<std::uint32_t>(rate / 1000 * 4 * FragmentMs);
         int error = 0;
         m_stream = pa_simple_new(nullptr, "tunedeck-bench", PA_STREAM_RECORD, source.c_str(), "sink clock",
-                                 &spec, nullptr, &attributes, &error);
+                                 &format, nullptr, &attributes, &error);
         if (m_stream == nullptr)
             throw std::runtime_error(std::string("cannot record the sink: ") + pa_strerror(error));
         m_reader = std::thread([this] { read(); });
