@@ -202,9 +202,11 @@ TEST(RealServerIdle, TheOutputClosesAfterTenSecondsOfSilence) {
     runEventLoopFor(200);
     device.Pause();
     const std::int32_t pausedAt = device.Position();
+    // The device is closed on a thread of its own, so its stream leaves the server a moment later.
+    const auto streamsGone = [&] { return runEventLoopUntil([&] { return f.server.streams() == 0; }, 1000); };
     runEventLoopFor(11'000);
     EXPECT_FALSE(output.isOpen());
-    EXPECT_EQ(f.server.streams(), 0);
+    EXPECT_TRUE(streamsGone());
     ASSERT_TRUE(f.server.startRecording());
     device.Pause();
     EXPECT_TRUE(output.isOpen());
@@ -223,7 +225,7 @@ TEST(RealServerIdle, TheOutputClosesAfterTenSecondsOfSilence) {
     EXPECT_EQ(f.server.streams(), 1);
     runEventLoopFor(2500);
     EXPECT_FALSE(output.isOpen());
-    EXPECT_EQ(f.server.streams(), 0);
+    EXPECT_TRUE(streamsGone());
 }
 
 std::string nameOf(const testing::TestParamInfo<ServerSetup>& info) {

@@ -22,6 +22,9 @@ void writeFile(const std::string& name, const std::string& text) {
 
 SoundServer::SoundServer(Kind kind, int rate) : m_kind(kind), m_rate(rate) {
     ::mkdir(m_dir.file("run").c_str(), 0700);
+    // There from the start, as on a desktop: pipewire-pulse fails to start when the polling client makes
+    // it at the same moment as it does.
+    ::mkdir(m_dir.file("run/pulse").c_str(), 0700);
     ::mkdir(m_dir.file("home").c_str(), 0700);
     // Clients never start a server of their own behind the test's back.
     writeFile(m_dir.file("config/pulse/client.conf"), "autospawn = no\n");
