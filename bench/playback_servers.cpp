@@ -8,6 +8,7 @@
 // its figures are the worst of those.
 #include "playback_support.h"
 #include "side_by_side.h"
+#include "support/child_process.h"
 #include "support/event_loop.h"
 #include "support/sink_recording.h"
 #include "support/sound_server.h"
@@ -85,6 +86,27 @@ Result measure(const Setup& setup, const TempDir& songs) {
     return result;
 }
 
+// The same songs played by paplay asking for the program's 30 ms of server buffer, one after another on
+// one PipeWire server at the songs' rate: the frames of silence inside them. What a reference client meets
+// on this machine, beside the program's own figure.
+std::int64_t paplayDropouts(const TempDir& songs) {
+    SoundServer server(SoundServer::Kind::PipeWire, 44100);
+    if (!server.start())
+        return -1;
+    std::int64_t lost = 0;
+    for (int round = 0; round < Rounds * 3; ++round) {
+        if (!server.startRecording())
+            return -1;
+        for (int song = 0; song < Songs; ++song)
+            runProgram(
+                {"paplay", "--latency-msec=30", songs.file("counter/song" + std::to_string(song) + ".wav")},
+                server.environment(), songs.file("paplay.log"), 10'000);
+        for (const HeardSong& heard : hear(server.stopRecording(), true).songs)
+            lost += heard.lostFrames;
+    }
+    return lost;
+}
+
 void printResult(const char* prefix, const Result& result) {
     if (!result.measured) {
         std::printf("%s_gap_error_ms_max: not measured (no server)\n", prefix);
@@ -131,5 +153,8 @@ int main(int argc, char** argv) {
     }
     printResult("pulse", pulse);
     printResult("pipewire", pipeWire);
+    const std::int64_t reference = paplayDropouts(songs);
+    if (reference >= 0)
+        printFigure("pipewire_paplay_30ms_dropouts", static_cast<double>(reference), "frames");
     return 0;
 }

@@ -234,8 +234,9 @@ std::string nameOf(const testing::TestParamInfo<ServerSetup>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, RealServers, testing::Values(pulseAudio), nameOf);
 // Through PipeWire a song still drops out now and then: a block of 256 or 512 frames of silence in about
-// one run of three on this kind of machine, heard alike by both recorders, with any device buffer tried
-// and with the server holding up to 60 ms. Until that is mended these run only when asked for
+// one run of three on this kind of machine, heard alike by both recorders. paplay does the same here when
+// it asks for 30 to 60 ms (in 2 to 10 runs of 12 of a 2 s song), and not at 100 ms or its default: a
+// PipeWire without real-time scheduling cannot hold so short a buffer. So these run only when asked for
 // (--gtest_also_run_disabled_tests); the benchmark playback_servers measures them.
 INSTANTIATE_TEST_SUITE_P(DISABLED_DropsOutServers, RealServers,
                          testing::Values(pipeWirePulse, pipeWireNative, pipeWirePulseResampled,
