@@ -202,10 +202,13 @@ TEST(RealServerIdle, TheOutputClosesAfterTenSecondsOfSilence) {
     runEventLoopFor(200);
     device.Pause();
     const std::int32_t pausedAt = device.Position();
-    // The device is closed on a thread of its own, so its stream leaves the server a moment later.
+    // The output is looked at every 200 ms and closes on a thread of its own, so it closes a little after
+    // 10.5 s (10.7 s on a quiet machine), and its stream leaves the server a moment after that.
+    const auto closes = [&] { return runEventLoopUntil([&] { return !output.isOpen(); }, 2000); };
     const auto streamsGone = [&] { return runEventLoopUntil([&] { return f.server.streams() == 0; }, 1000); };
-    runEventLoopFor(11'000);
-    EXPECT_FALSE(output.isOpen());
+    runEventLoopFor(10'000);
+    EXPECT_TRUE(output.isOpen()) << "a pause as long as the longest interval keeps the output";
+    EXPECT_TRUE(closes());
     EXPECT_TRUE(streamsGone());
     ASSERT_TRUE(f.server.startRecording());
     device.Pause();
@@ -223,8 +226,8 @@ TEST(RealServerIdle, TheOutputClosesAfterTenSecondsOfSilence) {
     runEventLoopFor(9000);
     EXPECT_TRUE(output.isOpen());
     EXPECT_EQ(f.server.streams(), 1);
-    runEventLoopFor(2500);
-    EXPECT_FALSE(output.isOpen());
+    runEventLoopFor(1000);
+    EXPECT_TRUE(closes());
     EXPECT_TRUE(streamsGone());
 }
 
