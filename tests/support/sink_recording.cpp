@@ -1,10 +1,9 @@
 #include "support/sink_recording.h"
 
-#include <algorithm>
+#include "support/wav_writer.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <sndfile.h>
-#include <stdexcept>
 
 namespace {
 
@@ -14,18 +13,6 @@ constexpr int LevelStep = 6000;
 // the few frames of one level that an edge passes through are no stretch of it.
 constexpr int LevelTolerance = 1500;
 constexpr std::int64_t LevelEdgeFrames = 64;
-
-void writeShorts(const std::string& fileName, const std::vector<short>& samples) {
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(fileName.c_str(), SFM_WRITE, &info);
-    if (file == nullptr)
-        throw std::runtime_error("cannot write fixture " + fileName);
-    sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size() / 2));
-    sf_close(file);
-}
 
 void extend(std::vector<HeardStretch>& stretches, int song, std::int64_t frame, std::int64_t songFrame,
             bool follows) {
@@ -46,12 +33,12 @@ void writeCounterSong(const std::string& fileName, int song, std::int64_t frames
         samples.push_back(static_cast<short>((index & 16383) + 1));
         samples.push_back(static_cast<short>(((index >> 14) & 16383) + 1));
     }
-    writeShorts(fileName, samples);
+    writeShortSamples(fileName, samples);
 }
 
 void writeLevelSong(const std::string& fileName, int song, std::int64_t frames) {
-    writeShorts(fileName, std::vector<short>(static_cast<std::size_t>(2 * frames),
-                                             static_cast<short>(LevelStep * (song + 1))));
+    writeShortSamples(fileName, std::vector<short>(static_cast<std::size_t>(2 * frames),
+                                                   static_cast<short>(LevelStep * (song + 1))));
 }
 
 std::vector<HeardStretch> counterStretches(const std::vector<std::int16_t>& samples) {

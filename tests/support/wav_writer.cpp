@@ -3,7 +3,10 @@
 #include <cmath>
 #include <stdexcept>
 
-void writeSamples(const std::string& fileName, const std::vector<float>& samples, WavSpec wav) {
+namespace {
+
+// Opens the fixture, hands it to `write`, closes it.
+template <typename Write> void writeFixture(const std::string& fileName, WavSpec wav, Write write) {
     SF_INFO info{};
     info.samplerate = wav.sampleRate;
     info.channels = wav.channels;
@@ -11,8 +14,22 @@ void writeSamples(const std::string& fileName, const std::vector<float>& samples
     SNDFILE* file = sf_open(fileName.c_str(), SFM_WRITE, &info);
     if (file == nullptr)
         throw std::runtime_error("cannot write fixture " + fileName + ": " + sf_strerror(nullptr));
-    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size() / wav.channels));
+    write(file);
     sf_close(file);
+}
+
+} // namespace
+
+void writeSamples(const std::string& fileName, const std::vector<float>& samples, WavSpec wav) {
+    writeFixture(fileName, wav, [&](SNDFILE* file) {
+        sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size() / wav.channels));
+    });
+}
+
+void writeShortSamples(const std::string& fileName, const std::vector<short>& samples, WavSpec wav) {
+    writeFixture(fileName, wav, [&](SNDFILE* file) {
+        sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size() / wav.channels));
+    });
 }
 
 void writeTone(const std::string& fileName, std::int64_t milliseconds, WavSpec wav) {
