@@ -174,7 +174,7 @@ TEST(Count, LongListMatchesThePlayerRowForRow) {
             continue;
         }
         const std::string path = f.addSong(name, 37 * i + i % 3, wav);
-        MediaDevice player(DeviceType::AutoSelect, f.audio);
+        MediaDevice player(DeviceType::AutoSelect, f.audio, "Song list");
         player.FileName = path;
         player.Open();
         if (i < failing)
