@@ -138,8 +138,14 @@ void SdlAudioOutput::start(SDL_AudioDeviceID device) {
     m_callbackDevice.store(device);
     m_feeding.store(true);
     m_device = device;
-    SDL_PauseAudioDevice(m_device, 0);
+    m_running = false;
     m_watch.start(WatchInterval);
+}
+
+void SdlAudioOutput::run() {
+    if (m_device != 0 && !m_running)
+        SDL_PauseAudioDevice(m_device, 0);
+    m_running = m_device != 0;
 }
 
 void SdlAudioOutput::close() {
@@ -168,6 +174,7 @@ void SdlAudioOutput::watchOpening() {
     switch (answer.state) {
     case SdlDevices::Answer::State::Opened:
         start(answer.device);
+        run();
         return;
     case SdlDevices::Answer::State::Failed:
         loseDevice("it cannot be opened: " + answer.failure);

@@ -53,8 +53,12 @@ private:
         SDL_AudioDeviceID m_device;
     };
 
-    // Opens the device unless it is open or opening; MediaFailure with SDL's text when it cannot.
+    // Opens the device unless it is open or opening, without starting it yet; MediaFailure with SDL's
+    // text when it cannot.
     void needSound();
+    // Starts the device opened by needSound(), once the command that needed it has taken effect, so that
+    // its first buffer holds the command's sound.
+    void run();
     void start(SDL_AudioDeviceID device);
     void close();
     // Every few hundred milliseconds while the device is open, more often while it opens: an open that
@@ -70,6 +74,7 @@ private:
     int m_bufferFrames = 0;
     SdlDevices m_devices;
     SDL_AudioDeviceID m_device = 0;
+    bool m_running = false;
     // An open started by a command that did not answer in the time a command may wait.
     bool m_opening = false;
     SteadyClock::time_point m_openStarted;

@@ -7,8 +7,9 @@ namespace {
 
 // A cut's fade: 5 ms, short enough to be heard as at once, long enough not to click.
 constexpr std::size_t FadeFrames = MixRate / 200;
-// Nothing is taken back from SDL's device buffer, so no frame is rendered twice.
-constexpr std::size_t HistoryFrames = 0;
+// Nothing is taken back from SDL's device buffer, but a whole buffer is rendered before it is handed out
+// and taken as heard: the largest the output asks for.
+constexpr std::size_t HistoryFrames = 1024;
 
 } // namespace
 
@@ -29,14 +30,22 @@ int SdlLane::rateFor(int, bool) const {
 
 void SdlLane::play(AudioSource& source, std::uint64_t id, bool fadeIn) {
     m_output.needSound();
-    const SdlAudioOutput::Guard guard(m_output);
-    m_timeline.play(source, id, fadeIn);
+    {
+        const SdlAudioOutput::Guard guard(m_output);
+        m_timeline.play(source, id, fadeIn);
+    }
+    m_output.run();
 }
 
 bool SdlLane::queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) {
     m_output.needSound();
-    const SdlAudioOutput::Guard guard(m_output);
-    return m_timeline.queue(source, id, gapFrames);
+    bool queued = false;
+    {
+        const SdlAudioOutput::Guard guard(m_output);
+        queued = m_timeline.queue(source, id, gapFrames);
+    }
+    m_output.run();
+    return queued;
 }
 
 void SdlLane::stop(std::uint64_t id) {
@@ -47,8 +56,11 @@ void SdlLane::stop(std::uint64_t id) {
 void SdlLane::setPaused(std::uint64_t id, bool paused) {
     if (!paused)
         m_output.needSound();
-    const SdlAudioOutput::Guard guard(m_output);
-    m_timeline.setPaused(id, paused);
+    {
+        const SdlAudioOutput::Guard guard(m_output);
+        m_timeline.setPaused(id, paused);
+    }
+    m_output.run();
 }
 
 std::int64_t SdlLane::heardFrames(std::uint64_t id) const {
