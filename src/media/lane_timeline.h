@@ -68,6 +68,7 @@ private:
     Play* find(std::uint64_t id) const;
     void place(Play& next, std::int64_t after);
     void retire(std::unique_ptr<Play>& play);
+    void bury(std::unique_ptr<Play>& play) noexcept;
 
     const std::size_t m_historyFrames;
     const std::size_t m_fadeFrames;
@@ -79,4 +80,6 @@ private:
     std::unique_ptr<Play> m_queued;
     // Plays cut off while their fade out may still be rendered again.
     std::vector<std::unique_ptr<Play>> m_fading;
+    // Plays the output's thread is done with, freed by the next command.
+    std::vector<std::unique_ptr<Play>> m_finished;
 };
