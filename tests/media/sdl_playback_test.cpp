@@ -26,7 +26,8 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 struct SdlPlayer {
-    explicit SdlPlayer(SdlAudioOutput& output) : device(DeviceType::WaveAudio, output) {}
+    explicit SdlPlayer(SdlAudioOutput& output, std::string laneName = "Song list")
+        : device(DeviceType::WaveAudio, output, std::move(laneName)) {}
     // Writes a tone of `milliseconds` into `fileName` and opens the device on it.
     void openTone(const std::string& fileName, std::int64_t milliseconds, WavSpec wav = {}) {
         device.FileName = fileName;
@@ -190,8 +191,9 @@ TEST(SdlPlayback, SeekingWhilePausedSoundsNothing) {
         for (int seek = 0; seek < 20; ++seek) {
             player.device.SetPosition(200 + 10 * seek);
             player.device.Play();
-            if (seek == 0)
+            if (seek == 0) {
                 ASSERT_TRUE(deviceWritesWhileHeld(dir.file("capture.raw"))) << "the event is slow";
+            }
             EXPECT_EQ(player.device.Position(), 200 + 10 * seek);
             player.device.Pause();
             runEventLoopFor(5);
