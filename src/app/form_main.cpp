@@ -24,3 +24,16 @@ void TFormMain::Create() {
 void TFormMain::reportFailure(const char* message) {
     m_services.boxes.ErrorBox(message);
 }
+
+void TFormMain::whenFree(std::function<void()> command) {
+    if (m_held.holding()) {
+        m_held.hold(std::move(command));
+        return;
+    }
+    command();
+    replayHeld();
+}
+
+void TFormMain::replayHeld() {
+    m_held.replay([this](const std::function<void()>& handler) { runHandler(handler); });
+}
