@@ -24,6 +24,8 @@ constexpr std::size_t RingFramesMax = std::size_t{1} << 19;
 constexpr std::size_t FirstReadFrames = 1024;
 constexpr std::size_t ReadFrames = 8192;
 constexpr std::chrono::milliseconds Forever{-1};
+// Blocks of silence that may follow a file's end through the converter: its filter holds far less.
+constexpr int MaxTailBlocks = 64;
 
 std::size_t ringFrames(int sampleRate) {
     return std::clamp<std::size_t>(static_cast<std::size_t>(sampleRate), RingFramesMin, RingFramesMax);
@@ -51,7 +53,11 @@ struct FileSource::Feed {
     std::size_t decode(std::size_t frames);
     // Moves sound into the ring; returns false once the play's sound is all in it.
     bool feed(std::uint64_t epoch, bool first);
+    // Puts frames of `stereo` into the converter; those after the file's end are padding.
     void convert(std::size_t frames);
+    void padConversionTail();
+    // The converted frames of the play that the converter has yet to give.
+    std::int64_t convertedOwed() const;
     void endConversion();
 
     const std::unique_ptr<SoundFile> file;
@@ -87,6 +93,9 @@ struct FileSource::Feed {
     std::vector<float> converted;
     std::size_t convertedFrom = 0;
     std::size_t convertedFrames = 0;
+    std::int64_t convertedIn = 0;
+    std::int64_t convertedOut = 0;
+    std::int64_t convertedRate = 0;
     bool fileDone = false;
 };
 
@@ -149,6 +158,7 @@ void FileSource::Feed::begin(std::uint64_t epoch, std::int64_t from, int rate) {
         const auto most =
             static_cast<std::size_t>(static_cast<std::int64_t>(ReadFrames) * rate / file->sampleRate() + 64);
         converted.resize(most * Channels);
+        convertedRate = rate;
     }
     file->seek(from);
 }
@@ -158,6 +168,8 @@ void FileSource::Feed::endConversion() {
         SDL_FreeAudioStream(converter);
     converter = nullptr;
     convertedFrames = 0;
+    convertedIn = 0;
+    convertedOut = 0;
 }
 
 // A feeder at the end of its play sleeps until the next one or the close; one whose ring is full sleeps
@@ -199,7 +211,7 @@ bool FileSource::Feed::feed(std::uint64_t epoch, bool first) {
         const std::size_t wrote = ring.write(&converted[convertedFrom * Channels], convertedFrames);
         convertedFrom += wrote;
         convertedFrames -= wrote;
-        return convertedFrames > 0 || !fileDone || SDL_AudioStreamAvailable(converter) > 0;
+        return convertedFrames > 0 || !fileDone || convertedOwed() > 0;
     }
     if (!fileDone) {
         const std::size_t got = decode(limit);
@@ -210,23 +222,46 @@ bool FileSource::Feed::feed(std::uint64_t epoch, bool first) {
             fileDone = more == 0;
         }
         if (fileDone)
-            SDL_AudioStreamFlush(converter);
+            padConversionTail();
     }
-    const int bytes =
-        SDL_AudioStreamGet(converter, converted.data(), static_cast<int>(converted.size() * sizeof(float)));
+    std::size_t room = converted.size() / Channels;
+    if (fileDone)
+        room = std::min<std::size_t>(room, static_cast<std::size_t>(convertedOwed()));
+    const int bytes = SDL_AudioStreamGet(converter, converted.data(), static_cast<int>(room) * FrameBytes);
     if (bytes < 0)
         throw MediaFailure("Cannot convert " + file->fileName() + ": " + SDL_GetError());
     convertedFrom = 0;
     convertedFrames = static_cast<std::size_t>(bytes / FrameBytes);
+    convertedOut += static_cast<std::int64_t>(convertedFrames);
     if (!isCurrent(epoch))
         return true;
-    return convertedFrames > 0 || !fileDone || SDL_AudioStreamAvailable(converter) > 0;
+    return convertedFrames > 0 || !fileDone || convertedOwed() > 0;
+}
+
+// SDL's converter keeps the last few hundred frames back for its filter, and its flush does not give them
+// out: silence after the end pushes them through, and the play ends at the length that the file's frames
+// make at the new rate.
+void FileSource::Feed::padConversionTail() {
+    std::fill(stereo.begin(), stereo.end(), 0.0f);
+    for (int block = 0; block < MaxTailBlocks; ++block) {
+        if (SDL_AudioStreamAvailable(converter) / FrameBytes >= convertedOwed())
+            break;
+        convert(ReadFrames);
+    }
+    SDL_AudioStreamFlush(converter);
+}
+
+std::int64_t FileSource::Feed::convertedOwed() const {
+    const std::int64_t total = (convertedIn * convertedRate + file->sampleRate() / 2) / file->sampleRate();
+    return std::max<std::int64_t>(total - convertedOut, 0);
 }
 
 void FileSource::Feed::convert(std::size_t frames) {
     if (frames > 0 &&
         SDL_AudioStreamPut(converter, stereo.data(), static_cast<int>(frames) * FrameBytes) != 0)
         throw MediaFailure("Cannot convert " + file->fileName() + ": " + SDL_GetError());
+    if (!fileDone)
+        convertedIn += static_cast<std::int64_t>(frames);
 }
 
 void FileSource::Feed::finish(std::uint64_t epoch, const std::string& reason) {
