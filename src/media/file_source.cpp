@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -289,9 +290,14 @@ FileSource::~FileSource() {
     m_feed->wakeup.wake();
 }
 
+// The feeder clears the ring for the new play: a lane still reading would read the ring as it is cleared.
+// A read either began before the new epoch was published, and is seen here, or sees the new epoch and leaves
+// the ring alone (both orders are sequentially consistent).
 void FileSource::start(std::int64_t frame, int rate) {
     const std::uint64_t epoch = m_epoch.load(std::memory_order_relaxed) + 1;
-    m_epoch.store(epoch, std::memory_order_relaxed);
+    m_epoch.store(epoch);
+    if (m_reading.load())
+        throw std::logic_error("A play started on a sound source that a lane still reads");
     m_given.store(0, std::memory_order_release);
     {
         const std::lock_guard lock(m_feed->mutex);
@@ -313,10 +319,14 @@ std::string FileSource::failure() const {
 }
 
 std::size_t FileSource::read(float* samples, std::size_t frames) noexcept {
-    if (m_feed->readyEpoch.load(std::memory_order_acquire) != m_epoch.load(std::memory_order_relaxed))
+    m_reading.store(true);
+    if (m_feed->readyEpoch.load(std::memory_order_acquire) != m_epoch.load()) {
+        m_reading.store(false, std::memory_order_release);
         return 0;
+    }
     SampleRing& ring = m_feed->ring;
     const std::size_t got = ring.read(samples, frames);
+    m_reading.store(false, std::memory_order_release);
     m_given.fetch_add(static_cast<std::int64_t>(got), std::memory_order_release);
     if (ring.readable() <= ring.capacity() / 2 && !m_feed->hungry.exchange(true))
         m_feed->wakeup.wake();
