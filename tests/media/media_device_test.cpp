@@ -7,6 +7,7 @@
 #include "toolkit/failure.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <gtest/gtest.h>
@@ -235,6 +236,22 @@ TEST(MediaDevice, APlayThatCannotGoOnEndsAsAFailureWithTheReason) {
         EXPECT_GT(f.device.Position(), 0);
         EXPECT_LE(f.device.Position(), 500);
     }
+}
+
+// A read that fails part-way: every frame before the failure point is heard, none is dropped with it.
+TEST(MediaDevice, EveryFrameBeforeAReadFailureIsHeard) {
+    constexpr std::size_t GoodFrames = 30001;
+    DeviceFixture f;
+    f.device.FileName = f.dir.file("a.wav");
+    writeSamples(f.device.FileName, std::vector<float>(2 * 44100, 0.5f));
+    f.device.setFileOpener(openWithFault(Fault{44 + 4 * GoodFrames, {}, "Input/output error"}));
+    f.device.Open();
+    f.device.Play();
+    f.audio.advance(2000);
+    EXPECT_EQ(f.deliver(), Notices{NotifyResult::Failure});
+    const std::vector<float> heard = f.audio.heard("Song list");
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), 0.5f), static_cast<std::ptrdiff_t>(GoodFrames));
+    EXPECT_EQ(f.device.Position(), static_cast<std::int32_t>(GoodFrames * 1000 / 44100));
 }
 
 TEST(MediaDevice, DeviceTypesChooseWhatTheyOpen) {
