@@ -263,8 +263,8 @@ TEST(SdlOutput, AStoppedServerHoldsNeitherTheCommandsNorTheOutputsEnd) {
         auto output = std::make_unique<SdlAudioOutput>();
         LaneRecorder songs;
         LaneRecorder preview;
-        const std::unique_ptr<AudioLane> songLane = output->openLane("Song list", songs);
-        const std::unique_ptr<AudioLane> previewLane = output->openLane("Preview", preview);
+        std::unique_ptr<AudioLane> songLane = output->openLane("Song list", songs);
+        std::unique_ptr<AudioLane> previewLane = output->openLane("Preview", preview);
         songLane->play(first, 1, false);
         previewLane->play(previewed, 1, false);
         ASSERT_TRUE(heardAtLeast(*songLane, 1, Rate / 10));
@@ -296,6 +296,9 @@ TEST(SdlOutput, AStoppedServerHoldsNeitherTheCommandsNorTheOutputsEnd) {
         songLane->stop(4);
         previewLane->stop(1);
         const auto ending = SteadyClock::now();
+        // As the program ends: its players' lanes go first, then the output.
+        songLane.reset();
+        previewLane.reset();
         output.reset();
         EXPECT_LT(msSince(ending), NoWaitMs) << "the output's end returned at once";
     }
