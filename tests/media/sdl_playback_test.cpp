@@ -1,5 +1,6 @@
 #include "media/media_device.h"
 #include "media/sdl_audio_output.h"
+#include "support/disk_capture.h"
 #include "support/event_loop.h"
 #include "support/faulty_bytes.h"
 #include "support/notice_recorder.h"
@@ -43,13 +44,6 @@ constexpr int NoticeTimeoutMs = 5000;
 bool endsSuccessfully(SdlPlayer& player) {
     return QTest::qWaitFor([&] { return !player.recorder.notices.empty(); }, NoticeTimeoutMs) &&
            player.recorder.deliver() == Notices{NotifyResult::Successful};
-}
-
-std::vector<float> readRawFloats(const std::string& fileName) {
-    const std::string bytes = readBytes(fileName);
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-    return samples;
 }
 
 TEST(SdlPlayback, EveryWaveVariantPlaysToItsEndAndTheOutputStaysOpenBetween) {
@@ -105,9 +99,8 @@ TEST(SdlPlayback, LeavesInterruptAndTerminateToTheProgram) {
 }
 
 TEST(SdlPlayback, TheCaptureHoldsExactlyTheFilesSamples) {
-    TempDir dir;
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
-    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const DiskCapture capture;
+    const TempDir& dir = capture.dir;
     std::vector<float> samples(2 * 44100 /
                                5); // 200 ms, every sample nonzero and different from its neighbours
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -122,7 +115,7 @@ TEST(SdlPlayback, TheCaptureHoldsExactlyTheFilesSamples) {
         player.device.Play();
         ASSERT_TRUE(endsSuccessfully(player));
     } // closing the output ends the capture file
-    const std::vector<float> captured = readRawFloats(dir.file("capture.raw"));
+    const std::vector<float> captured = capture.samples();
     const auto first = std::find_if(captured.begin(), captured.end(), [](float s) { return s != 0; });
     ASSERT_GE(captured.end() - first, static_cast<std::ptrdiff_t>(samples.size()));
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), first));
@@ -131,9 +124,8 @@ TEST(SdlPlayback, TheCaptureHoldsExactlyTheFilesSamples) {
 }
 
 TEST(SdlPlayback, TwoDevicesSoundTogether) {
-    TempDir dir;
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
-    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const DiskCapture capture;
+    const TempDir& dir = capture.dir;
     const std::size_t shortFrames = 44100 / 10;
     {
         SdlAudioOutput output;
@@ -150,7 +142,7 @@ TEST(SdlPlayback, TwoDevicesSoundTogether) {
         ASSERT_TRUE(endsSuccessfully(shorter));
         ASSERT_TRUE(endsSuccessfully(longer));
     }
-    const std::vector<float> captured = readRawFloats(dir.file("capture.raw"));
+    const std::vector<float> captured = capture.samples();
     EXPECT_EQ(std::count(captured.begin(), captured.end(), 0.375f),
               static_cast<std::ptrdiff_t>(2 * shortFrames));
     EXPECT_TRUE(std::all_of(captured.begin(), captured.end(),
@@ -161,9 +153,8 @@ TEST(SdlPlayback, TwoDevicesSoundTogether) {
 // and +3 buttons do it: each seek is a Position write, a Play and a Pause in one event. (An output period
 // that falls between that Play and Pause may sound a few faded milliseconds, no song stretch.)
 TEST(SdlPlayback, SeekingWhilePausedSoundsNothing) {
-    TempDir dir;
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
-    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const DiskCapture capture;
+    const TempDir& dir = capture.dir;
     const std::int64_t frames = 44100;
     std::int32_t resumedAt = 0;
     {
@@ -192,9 +183,7 @@ TEST(SdlPlayback, SeekingWhilePausedSoundsNothing) {
             },
             NoticeTimeoutMs));
     }
-    std::vector<std::int16_t> samples;
-    for (const float sample : readRawFloats(dir.file("capture.raw")))
-        samples.push_back(static_cast<std::int16_t>(sample * 32768.0f));
+    const std::vector<std::int16_t> samples = capture.shorts();
     // The fades of the cuts are no counter values: what is left is what sounded as it is.
     std::vector<HeardStretch> heard = counterStretches(samples);
     std::erase_if(heard, [](const HeardStretch& stretch) { return stretch.frames() < 2048; });
@@ -209,9 +198,8 @@ TEST(SdlPlayback, SeekingWhilePausedSoundsNothing) {
 // returns and then goes on, the other one sounds on without a gap, and the commands on the stalled device
 // return while its read still hangs.
 TEST(SdlPlayback, AStalledReadSilencesOnlyItsOwnDevice) {
-    TempDir dir;
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
-    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const DiskCapture capture;
+    const TempDir& dir = capture.dir;
     const std::int64_t steadyFrames = 44100 * 2;
     const Fault stall{44 + 44100 * 4 / 5, std::chrono::milliseconds(1200), {}}; // 0.2 s into the sound
     {
@@ -245,7 +233,7 @@ TEST(SdlPlayback, AStalledReadSilencesOnlyItsOwnDevice) {
         ASSERT_TRUE(endsSuccessfully(stalling));
         ASSERT_TRUE(endsSuccessfully(steady));
     }
-    const std::vector<float> captured = readRawFloats(dir.file("capture.raw"));
+    const std::vector<float> captured = capture.samples();
     const auto first = std::find_if(captured.begin(), captured.end(), [](float s) { return s != 0; });
     const auto last = std::find_if(captured.rbegin(), captured.rend(), [](float s) { return s != 0; }).base();
     const auto steadySamples = std::count_if(
@@ -258,9 +246,8 @@ TEST(SdlPlayback, AStalledReadSilencesOnlyItsOwnDevice) {
 // A song paused, moved on by +3 while paused and left so for longer than the idle close, goes on at once
 // when resumed: in the first buffers of the device that opens again.
 TEST(SdlPlayback, ResumeAfterTheIdleCloseSoundsAtOnce) {
-    TempDir dir;
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
-    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const DiskCapture capture;
+    const TempDir& dir = capture.dir;
     const std::int64_t frames = 44100 * 6;
     std::int32_t resumedAt = 0;
     {
@@ -282,10 +269,7 @@ TEST(SdlPlayback, ResumeAfterTheIdleCloseSoundsAtOnce) {
         player.device.Pause();
         ASSERT_TRUE(endsSuccessfully(player));
     }
-    ASSERT_TRUE(SdlDevices::settle(std::chrono::milliseconds(NoticeTimeoutMs)));
-    std::vector<std::int16_t> samples;
-    for (const float sample : readRawFloats(dir.file("capture.raw")))
-        samples.push_back(static_cast<std::int16_t>(sample * 32768.0f));
+    const std::vector<std::int16_t> samples = capture.shorts();
     std::vector<HeardStretch> heard = counterStretches(samples);
     std::erase_if(heard, [](const HeardStretch& stretch) { return stretch.frames() < 2048; });
     ASSERT_EQ(heard.size(), 1u) << "the device that opened again wrote the file anew";
@@ -294,18 +278,13 @@ TEST(SdlPlayback, ResumeAfterTheIdleCloseSoundsAtOnce) {
     EXPECT_EQ(heard[0].firstSongFrame + heard[0].frames(), frames);
 }
 
-double msSince(SteadyClock::time_point start) {
-    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-}
-
 // A sound server that stops (SIGSTOP, as a wedged server does) while a song plays: the loss ends the play
 // as a failure, and the next Play and the output's end (File > Exit) leave the event thread at once.
 TEST(SdlPlayback, AStoppedServerFreezesNeitherPlayNorExit) {
     TempDir dir;
     SoundServer server(SoundServer::Kind::PulseAudio);
     const SoundServer::Client client(server, "pulseaudio");
-    if (!server.start())
-        GTEST_SKIP() << server.reason();
+    ASSERT_TRUE(server.start()) << server.reason();
     // A hang is one until the watchdog wakes the server; this bound only keeps a loaded machine from failing.
     constexpr double NoWaitMs = 500;
     std::atomic<bool> done{false};
@@ -344,9 +323,8 @@ TEST(SdlPlayback, AStoppedServerFreezesNeitherPlayNorExit) {
 // takes sound at half the pace. A Play long after a song's end sounds at once, where the stream is then,
 // not where the time since that end would put it.
 TEST(SdlPlayback, APlayLongAfterAnEndSoundsAtOnceOnAStreamThatFellBehind) {
-    TempDir dir;
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
-    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const DiskCapture capture;
+    const TempDir& dir = capture.dir;
     // 1024 frames every 46 ms: half of 44.1 kHz.
     const ScopedEnvironment pace("SDL_DISKAUDIODELAY", "46");
     const std::int64_t frames = 44100 / 2;
@@ -365,10 +343,7 @@ TEST(SdlPlayback, APlayLongAfterAnEndSoundsAtOnceOnAStreamThatFellBehind) {
         player.device.Play();
         ASSERT_TRUE(endsSuccessfully(player));
     }
-    ASSERT_TRUE(SdlDevices::settle(std::chrono::milliseconds(NoticeTimeoutMs)));
-    std::vector<std::int16_t> samples;
-    for (const float sample : readRawFloats(dir.file("capture.raw")))
-        samples.push_back(static_cast<std::int16_t>(sample * 32768.0f));
+    const std::vector<std::int16_t> samples = capture.shorts();
     const std::vector<HeardStretch> heard = counterStretches(samples);
     ASSERT_EQ(heard.size(), 2u);
     const auto playedAt = static_cast<std::int64_t>(playedAtByte / (2 * sizeof(float)));
