@@ -35,6 +35,12 @@ struct SdlPlayer {
         writeTone(fileName, milliseconds, wav);
         device.Open();
     }
+    // The same with a song of counter values (see counterStretches), `frames` long.
+    void openCounterSong(const std::string& fileName, std::int64_t frames) {
+        device.FileName = fileName;
+        writeCounterSong(fileName, 0, frames);
+        device.Open();
+    }
     MediaDevice device;
     NoticeRecorder recorder{device};
 };
@@ -160,9 +166,7 @@ TEST(SdlPlayback, SeekingWhilePausedSoundsNothing) {
     {
         SdlAudioOutput output;
         SdlPlayer player(output);
-        player.device.FileName = dir.file("song.wav");
-        writeCounterSong(player.device.FileName, 0, frames);
-        player.device.Open();
+        player.openCounterSong(dir.file("song.wav"), frames);
         player.device.Play();
         runEventLoopFor(100);
         player.device.Pause();
@@ -253,9 +257,7 @@ TEST(SdlPlayback, ResumeAfterTheIdleCloseSoundsAtOnce) {
     {
         SdlAudioOutput output;
         SdlPlayer player(output);
-        player.device.FileName = dir.file("song.wav");
-        writeCounterSong(player.device.FileName, 0, frames);
-        player.device.Open();
+        player.openCounterSong(dir.file("song.wav"), frames);
         player.device.Play();
         ASSERT_TRUE(runEventLoopUntil([&] { return player.device.Position() >= 200; }, NoticeTimeoutMs));
         player.device.Pause();
@@ -332,9 +334,7 @@ TEST(SdlPlayback, APlayLongAfterAnEndSoundsAtOnceOnAStreamThatFellBehind) {
     {
         SdlAudioOutput output;
         SdlPlayer player(output);
-        player.device.FileName = dir.file("song.wav");
-        writeCounterSong(player.device.FileName, 0, frames);
-        player.device.Open();
+        player.openCounterSong(dir.file("song.wav"), frames);
         player.device.Play();
         ASSERT_TRUE(endsSuccessfully(player));
         runEventLoopFor(1000);
