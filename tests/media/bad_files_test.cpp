@@ -20,7 +20,7 @@ std::string waveBytes(int channels, std::uint32_t rate, std::uint32_t dataSizeFi
 }
 
 struct BadFileFixture {
-    BadFileFixture() : device(DeviceType::AutoSelect, audio) {}
+    BadFileFixture() : device(DeviceType::AutoSelect, audio, "Song list") {}
     // Plays the open file until the output has nothing more of it; true when it ended with a successful
     // notice.
     bool playsToACleanEnd() {
