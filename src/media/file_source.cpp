@@ -1,12 +1,12 @@
 #include "media/file_source.h"
 
 #include "media/sample_ring.h"
+#include "media/sdl_library.h"
 #include "media/sound_file.h"
 #include "media/stereo_fold.h"
 #include "media/thread_wakeup.h"
 #include "toolkit/failure.h"
 
-#include <SDL2/SDL_audio.h>
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -143,9 +143,9 @@ void FileSource::Feed::begin(std::uint64_t epoch, std::int64_t from, int rate) {
     fileDone = false;
     if (rate != file->sampleRate()) {
         converter =
-            SDL_NewAudioStream(AUDIO_F32SYS, Channels, file->sampleRate(), AUDIO_F32SYS, Channels, rate);
+            sdl().NewAudioStream(AUDIO_F32SYS, Channels, file->sampleRate(), AUDIO_F32SYS, Channels, rate);
         if (converter == nullptr)
-            throw MediaFailure("Cannot convert " + file->fileName() + ": " + SDL_GetError());
+            throw MediaFailure("Cannot convert " + file->fileName() + ": " + sdl().GetError());
         const auto most =
             static_cast<std::size_t>(static_cast<std::int64_t>(ReadFrames) * rate / file->sampleRate() + 64);
         converted.resize(most * Channels);
@@ -155,7 +155,7 @@ void FileSource::Feed::begin(std::uint64_t epoch, std::int64_t from, int rate) {
 
 void FileSource::Feed::endConversion() {
     if (converter != nullptr)
-        SDL_FreeAudioStream(converter);
+        sdl().FreeAudioStream(converter);
     converter = nullptr;
     convertedFrames = 0;
 }
@@ -199,7 +199,7 @@ bool FileSource::Feed::feed(std::uint64_t epoch, bool first) {
         const std::size_t wrote = ring.write(&converted[convertedFrom * Channels], convertedFrames);
         convertedFrom += wrote;
         convertedFrames -= wrote;
-        return convertedFrames > 0 || !fileDone || SDL_AudioStreamAvailable(converter) > 0;
+        return convertedFrames > 0 || !fileDone || sdl().AudioStreamAvailable(converter) > 0;
     }
     if (!fileDone) {
         const std::size_t got = decode(limit);
@@ -210,23 +210,23 @@ bool FileSource::Feed::feed(std::uint64_t epoch, bool first) {
             fileDone = more == 0;
         }
         if (fileDone)
-            SDL_AudioStreamFlush(converter);
+            sdl().AudioStreamFlush(converter);
     }
     const int bytes =
-        SDL_AudioStreamGet(converter, converted.data(), static_cast<int>(converted.size() * sizeof(float)));
+        sdl().AudioStreamGet(converter, converted.data(), static_cast<int>(converted.size() * sizeof(float)));
     if (bytes < 0)
-        throw MediaFailure("Cannot convert " + file->fileName() + ": " + SDL_GetError());
+        throw MediaFailure("Cannot convert " + file->fileName() + ": " + sdl().GetError());
     convertedFrom = 0;
     convertedFrames = static_cast<std::size_t>(bytes / FrameBytes);
     if (!isCurrent(epoch))
         return true;
-    return convertedFrames > 0 || !fileDone || SDL_AudioStreamAvailable(converter) > 0;
+    return convertedFrames > 0 || !fileDone || sdl().AudioStreamAvailable(converter) > 0;
 }
 
 void FileSource::Feed::convert(std::size_t frames) {
     if (frames > 0 &&
-        SDL_AudioStreamPut(converter, stereo.data(), static_cast<int>(frames) * FrameBytes) != 0)
-        throw MediaFailure("Cannot convert " + file->fileName() + ": " + SDL_GetError());
+        sdl().AudioStreamPut(converter, stereo.data(), static_cast<int>(frames) * FrameBytes) != 0)
+        throw MediaFailure("Cannot convert " + file->fileName() + ": " + sdl().GetError());
 }
 
 void FileSource::Feed::finish(std::uint64_t epoch, const std::string& reason) {
