@@ -5,6 +5,8 @@
 #include "support/temp_dir.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -12,16 +14,26 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-// Start-up to the first painted window: the built tunedeck program itself, on a session bus of its own as a
-// desktop starts it, against a minimal Qt Widgets program that shows one window of the same size, each
-// started by exec, alternately. The moment is the first flush of a top-level window to the platform, as
-// Qt's widget painting log tells it on standard error: both programs are watched the same way, and neither
-// carries any code of the benchmark. The children run in a directory with a settings file and a few
-// candidates, as a user's would.
+// Start-up to the first painted window: the built tunedeck program itself, as a desktop starts it, against
+// a minimal Qt Widgets program (linked against Qt Widgets alone) that shows one window of the same size;
+// each started by exec, alternately, in rounds.
+// - The moment is the first flush of a top-level window's painted contents to the platform, as Qt's
+//   widget painting log says it on standard error. Both programs are watched the same way and neither
+//   carries any code of the benchmark. The log itself costs the program more than the reference, as it
+//   writes a line for every widget marked for painting (about 130 lines against 10, 1 ms or so): the
+//   figure errs against the program, never for it.
+// - Both run on a session bus of their own (a dbus-daemon the benchmark starts), so the program's bus
+//   connection and its name on the bus are real, and in a fresh XDG_RUNTIME_DIR.
+// - On a real X server (Xvfb), as a user starts it: startup_vs_minimal_qt. And on Qt's offscreen
+//   platform, where no display server's cost is shared by both and what the program does itself weighs
+//   most: startup_vs_minimal_qt_offscreen.
+// The children run in a directory with a settings file and a few candidates, as a user's would.
 extern char** environ;
 
 namespace {
@@ -35,6 +47,42 @@ bool isFlushOfAWindow(const std::string& line) {
     return line.rfind(flushing, 0) == 0 && line.rfind(flushing + "top level", 0) != 0 &&
            line.find(" of ") != std::string::npos;
 }
+
+// An X server of the benchmark's own (Xvfb on a free display), ended with the object.
+class XServer {
+public:
+    XServer() {
+        m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        // -displayfd: the server picks a free display and prints its number once it accepts clients.
+        m_server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+        QByteArray said;
+        const QDeadlineTimer deadline(10000);
+        while (!said.contains('\n') && !deadline.hasExpired() && m_server.state() != QProcess::NotRunning) {
+            m_server.waitForReadyRead(100);
+            said += m_server.readAllStandardOutput();
+        }
+        if (said.trimmed().isEmpty())
+            m_failure = "Xvfb did not start: " + m_server.errorString().toStdString() + " " +
+                        m_server.readAllStandardError().toStdString();
+        else
+            m_name = ":" + said.trimmed().toStdString();
+    }
+    ~XServer() {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // Empty when the server could not start (the reason is in failure()).
+    const std::string& name() const { return m_name; }
+    const std::string& failure() const { return m_failure; }
+
+private:
+    QProcess m_server;
+    std::string m_name;
+    std::string m_failure;
+};
 
 // Milliseconds from exec until the child's first window is flushed; the child is then killed.
 double timeToFirstPaint(const std::vector<std::string>& command, const std::string& directory) {
@@ -100,18 +148,34 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", qPrintable(bus.failure()));
         return 1;
     }
+    const XServer display;
+    if (display.name().empty()) {
+        std::fprintf(stderr, "%s\n", display.failure().c_str());
+        return 1;
+    }
+    const TempDir runtime;
+    const TempDir home;
+    chmod(runtime.path().c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit().constData(), 1);
     setenv("QT_LOGGING_RULES", "qt.widgets.painting=true", 1);
-    const TempDir home;
     for (const char* name : {"intro.wav", "song one.wav", "song two.wav", "notes.txt"})
         home.write(name, "RIFF");
     home.write("tunedeck.ini", "workdirectory=" + home.path() + "\r\ninterval=2000\r\n");
     const std::vector<std::string> tunedeck = {TUNEDECK_BINARY};
     const std::vector<std::string> minimal = {MINIMAL_QT_BINARY, std::to_string(TFormMain::OuterWidth),
                                               std::to_string(TFormMain::OuterHeight)};
-    SideBySide::run(
-        15, [&] { return timeToFirstPaint(tunedeck, home.path()); },
-        [&] { return timeToFirstPaint(minimal, home.path()); })
-        .printMedians("startup_tunedeck", "startup_minimal_qt", "startup_vs_minimal_qt");
+    const auto sideBySide = [&] {
+        return SideBySide::run(
+            21, [&] { return timeToFirstPaint(tunedeck, home.path()); },
+            [&] { return timeToFirstPaint(minimal, home.path()); });
+    };
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", display.name().c_str(), 1);
+    sideBySide().printMedians("startup_tunedeck", "startup_minimal_qt", "startup_vs_minimal_qt");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    unsetenv("DISPLAY");
+    sideBySide().printMedians("startup_tunedeck_offscreen", "startup_minimal_qt_offscreen",
+                              "startup_vs_minimal_qt_offscreen");
     return 0;
 }
