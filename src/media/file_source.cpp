@@ -1,12 +1,12 @@
 #include "media/file_source.h"
 
 #include "media/sample_ring.h"
+#include "media/sdl_library.h"
 #include "media/sound_file.h"
 #include "media/stereo_fold.h"
 #include "media/thread_wakeup.h"
 #include "toolkit/failure.h"
 
-#include <SDL2/SDL_audio.h>
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -153,9 +153,9 @@ void FileSource::Feed::begin(std::uint64_t epoch, std::int64_t from, int rate) {
     fileDone = false;
     if (rate != file->sampleRate()) {
         converter =
-            SDL_NewAudioStream(AUDIO_F32SYS, Channels, file->sampleRate(), AUDIO_F32SYS, Channels, rate);
+            sdl().NewAudioStream(AUDIO_F32SYS, Channels, file->sampleRate(), AUDIO_F32SYS, Channels, rate);
         if (converter == nullptr)
-            throw MediaFailure("Cannot convert " + file->fileName() + ": " + SDL_GetError());
+            throw MediaFailure("Cannot convert " + file->fileName() + ": " + sdl().GetError());
         const auto most =
             static_cast<std::size_t>(static_cast<std::int64_t>(ReadFrames) * rate / file->sampleRate() + 64);
         converted.resize(most * Channels);
@@ -166,7 +166,7 @@ void FileSource::Feed::begin(std::uint64_t epoch, std::int64_t from, int rate) {
 
 void FileSource::Feed::endConversion() {
     if (converter != nullptr)
-        SDL_FreeAudioStream(converter);
+        sdl().FreeAudioStream(converter);
     converter = nullptr;
     convertedFrames = 0;
     convertedIn = 0;
@@ -228,9 +228,9 @@ bool FileSource::Feed::feed(std::uint64_t epoch, bool first) {
     std::size_t room = converted.size() / Channels;
     if (fileDone)
         room = std::min<std::size_t>(room, static_cast<std::size_t>(convertedOwed()));
-    const int bytes = SDL_AudioStreamGet(converter, converted.data(), static_cast<int>(room) * FrameBytes);
+    const int bytes = sdl().AudioStreamGet(converter, converted.data(), static_cast<int>(room) * FrameBytes);
     if (bytes < 0)
-        throw MediaFailure("Cannot convert " + file->fileName() + ": " + SDL_GetError());
+        throw MediaFailure("Cannot convert " + file->fileName() + ": " + sdl().GetError());
     convertedFrom = 0;
     convertedFrames = static_cast<std::size_t>(bytes / FrameBytes);
     convertedOut += static_cast<std::int64_t>(convertedFrames);
@@ -245,11 +245,11 @@ bool FileSource::Feed::feed(std::uint64_t epoch, bool first) {
 void FileSource::Feed::padConversionTail() {
     std::fill(stereo.begin(), stereo.end(), 0.0f);
     for (int block = 0; block < MaxTailBlocks; ++block) {
-        if (SDL_AudioStreamAvailable(converter) / FrameBytes >= convertedOwed())
+        if (sdl().AudioStreamAvailable(converter) / FrameBytes >= convertedOwed())
             break;
         convert(ReadFrames);
     }
-    SDL_AudioStreamFlush(converter);
+    sdl().AudioStreamFlush(converter);
 }
 
 std::int64_t FileSource::Feed::convertedOwed() const {
