@@ -259,8 +259,8 @@ std::int64_t FileSource::Feed::convertedOwed() const {
 
 void FileSource::Feed::convert(std::size_t frames) {
     if (frames > 0 &&
-        SDL_AudioStreamPut(converter, stereo.data(), static_cast<int>(frames) * FrameBytes) != 0)
-        throw MediaFailure("Cannot convert " + file->fileName() + ": " + SDL_GetError());
+        sdl().AudioStreamPut(converter, stereo.data(), static_cast<int>(frames) * FrameBytes) != 0)
+        throw MediaFailure("Cannot convert " + file->fileName() + ": " + sdl().GetError());
     if (!fileDone)
         convertedIn += static_cast<std::int64_t>(frames);
 }
