@@ -27,6 +27,8 @@ constexpr std::size_t ReadFrames = 8192;
 constexpr std::chrono::milliseconds Forever{-1};
 // Blocks of silence that may follow a file's end through the converter: its filter holds far less.
 constexpr int MaxTailBlocks = 64;
+// What the converter may give beyond the exact ratio, from its filter.
+constexpr std::size_t ConverterSlackFrames = 64;
 
 std::size_t ringFrames(int sampleRate) {
     return std::clamp<std::size_t>(static_cast<std::size_t>(sampleRate), RingFramesMin, RingFramesMax);
@@ -97,6 +99,7 @@ struct FileSource::Feed {
     std::int64_t convertedIn = 0;
     std::int64_t convertedOut = 0;
     std::int64_t convertedRate = 0;
+    std::size_t convertBlock = ReadFrames;
     bool fileDone = false;
 };
 
@@ -156,8 +159,11 @@ void FileSource::Feed::begin(std::uint64_t epoch, std::int64_t from, int rate) {
             sdl().NewAudioStream(AUDIO_F32SYS, Channels, file->sampleRate(), AUDIO_F32SYS, Channels, rate);
         if (converter == nullptr)
             throw MediaFailure("Cannot convert " + file->fileName() + ": " + sdl().GetError());
-        const auto most =
-            static_cast<std::size_t>(static_cast<std::int64_t>(ReadFrames) * rate / file->sampleRate() + 64);
+        // A block read gives at most a block after the conversion, however low the file's rate.
+        convertBlock = static_cast<std::size_t>(std::clamp<std::int64_t>(
+            static_cast<std::int64_t>(ReadFrames) * file->sampleRate() / rate, 1, ReadFrames));
+        const auto most = static_cast<std::size_t>(
+            static_cast<std::int64_t>(convertBlock) * rate / file->sampleRate() + ConverterSlackFrames);
         converted.resize(most * Channels);
         convertedRate = rate;
     }
@@ -191,7 +197,9 @@ void FileSource::Feed::sleepUntilNeeded(bool done) {
 }
 
 bool FileSource::Feed::feed(std::uint64_t epoch, bool first) {
-    const std::size_t limit = first ? FirstReadFrames : ReadFrames;
+    std::size_t limit = first ? FirstReadFrames : ReadFrames;
+    if (converter != nullptr)
+        limit = std::min(limit, convertBlock);
     if (converter == nullptr) {
         const std::size_t frames = std::min(ring.writable(), limit);
         if (frames == 0)
@@ -247,7 +255,7 @@ void FileSource::Feed::padConversionTail() {
     for (int block = 0; block < MaxTailBlocks; ++block) {
         if (sdl().AudioStreamAvailable(converter) / FrameBytes >= convertedOwed())
             break;
-        convert(ReadFrames);
+        convert(convertBlock);
     }
     sdl().AudioStreamFlush(converter);
 }

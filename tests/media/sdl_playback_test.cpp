@@ -58,15 +58,21 @@ TEST(SdlPlayback, EveryWaveVariantPlaysToItsEndAndTheOutputStaysOpenBetween) {
     SdlAudioOutput output;
     SdlPlayer player(output);
     const WavSpec variants[] = {
-        {44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16},    {8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_U8},
-        {48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_24},    {96000, 4, SF_FORMAT_WAVEX | SF_FORMAT_PCM_32},
-        {22050, 6, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},   {44100, 12, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
+        {44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_U8},
+        {48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        {96000, 4, SF_FORMAT_WAVEX | SF_FORMAT_PCM_32},
+        {22050, 6, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},
+        {44100, 12, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
         {11025, 1, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM},
+        // Rates far from the device's: a conversion of a few frames to seconds, or of a million a second.
+        {20, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {1'000'000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
     };
     for (const WavSpec& wav : variants) {
         SCOPED_TRACE(testing::Message() << wav.sampleRate << " Hz, " << wav.channels << " ch, format "
                                         << std::hex << wav.format);
-        player.openTone(dir.file("v.wav"), 60, wav);
+        player.openTone(dir.file("v.wav"), 100, wav);
         EXPECT_NO_THROW(player.device.Play());
         EXPECT_TRUE(output.busy());
         EXPECT_TRUE(endsSuccessfully(player));
