@@ -5,7 +5,7 @@
 #include "desktop/mpris_service.h"
 #include "desktop/session_bus.h"
 #include "desktop/song_drop.h"
-#include "media/sdl_audio_output.h"
+#include "media/chosen_audio_output.h"
 #include "toolkit/clock.h"
 #include "toolkit/qt_file_dialog_runner.h"
 #include "toolkit/qt_message_boxes.h"
@@ -43,7 +43,7 @@ int main(int argc, char* argv[]) {
 
     QtMessageBoxes boxes;
     QtFileDialogRunner dialogs;
-    SdlAudioOutput audio;
+    ChosenAudioOutput audio;
     SteadyClock clock;
     TFormMain FormMain(Services{boxes, dialogs, audio, clock});
     FormMain.Create();
