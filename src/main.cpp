@@ -4,6 +4,7 @@
 #include "desktop/display_check.h"
 #include "desktop/mpris_service.h"
 #include "desktop/session_bus.h"
+#include "desktop/sleep_inhibitor.h"
 #include "desktop/song_drop.h"
 #include "media/chosen_audio_output.h"
 #include "toolkit/clock.h"
@@ -47,7 +48,9 @@ int main(int argc, char* argv[]) {
     SteadyClock clock;
     TFormMain FormMain(Services{boxes, dialogs, audio, clock});
     FormMain.Create();
-    const MprisService mpris(FormMain, bus.get());
+    const QDBusConnection connection = bus.get();
+    const MprisService mpris(FormMain, connection);
+    const SleepInhibitor awake(FormMain, connection);
     const SongDrop drop(FormMain);
     FormMain.show();
     // A list named on the command line opens as File > Open SongList would open it once chosen.

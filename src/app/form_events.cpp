@@ -1,6 +1,7 @@
 #include "app/form_main.h"
 
 #include "toolkit/list_box.h"
+#include "toolkit/spin_edit.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -18,7 +19,7 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            m_form.Dispatch([&] { m_form.DeleteKeyPress(m_list, key); });
+            m_form.Dispatch([form = &m_form, list = m_list, key] { form->DeleteKeyPress(list, key); });
         }
         return false;
     }
@@ -40,7 +41,9 @@ void TFormMain::wireEvents() {
                 [=, this] { Dispatch([=, this] { (this->*handler)(item); }); });
     };
     const auto onNotice = [this](MediaDevice& player, void (TFormMain::*handler)(QObject*)) {
-        player.OnNotify = [this, &player, handler] { Dispatch([&] { (this->*handler)(&player); }); };
+        player.OnNotify = [this, &player, handler] {
+            Dispatch([this, &player, handler] { (this->*handler)(&player); });
+        };
     };
 
     onMenu(MenuFileNewSongList, &TFormMain::MenuFileNewSongListClick);
@@ -66,9 +69,14 @@ void TFormMain::wireEvents() {
     connect(ListSong, &ListBox::Click, this, [this] { Dispatch([this] { ListSongClick(ListSong); }); });
     connect(ListTime, &ListBox::Click, this, [this] { Dispatch([this] { ListTimeClick(ListTime); }); });
     ListSong->installEventFilter(new KeyDownFilter(*this, ListSong));
-    connect(TimerPositionDisplay, &QTimer::timeout, this,
-            [this] { Dispatch([this] { TimerPositionDisplayTimer(TimerPositionDisplay); }); });
+    connect(TimerPositionDisplay, &QTimer::timeout, this, [this] {
+        Dispatch([this] { TimerPositionDisplayTimer(TimerPositionDisplay); }, TimerPositionDisplay);
+    });
 
     onNotice(MediaPlayer1, &TFormMain::MediaPlayer1Notify);
     onNotice(MediaPlayer2, &TFormMain::MediaPlayer2Notify);
+
+    // Rows and the interval may change in any handler, and the interval as it is typed.
+    connect(this, &TFormMain::EventHandled, this, &TFormMain::cueNextSong);
+    connect(SpinInterval, &SpinEdit::Changed, this, &TFormMain::cueNextSong);
 }

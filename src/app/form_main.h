@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/held_events.h"
 #include "app/services.h"
 #include "media/media_device.h"
 #include "toolkit/file_dialog.h"
@@ -116,6 +117,8 @@ public:
     void ButtonMinusClick(QObject* Sender);
     void ButtonPlusClick(QObject* Sender);
     void seekSongBy(std::int32_t stepMs); // the steps of -3 and +3 with any step; remote control seeks by it
+    // playback/song_cue.cpp
+    void cueNextSong(); // after every event and every change of the interval: the song to follow, ahead
     // playback/preview.cpp
     void ButtonTestPlayClick(QObject* Sender);
     void MediaPlayer1Notify(QObject* Sender);
@@ -131,8 +134,17 @@ public:
 
     const Services& services() const { return m_services; }
 
-    // Runs one event's handler: a failure ends it and is shown in the error box; nothing escapes.
-    template <typename Handler> void Dispatch(Handler&& handler);
+    // Runs one event's handler: a failure ends it and is shown in the error box; nothing escapes. While a
+    // handler holds the event thread (holdEvents), the handler is held and runs after that one has returned,
+    // in the order of arrival: it must then own what it uses. `source` names a repeating event (a timer)
+    // whose held handler stands for all its later ones.
+    template <typename Handler> void Dispatch(Handler&& handler, const void* source = nullptr);
+    // Runs `command` now, or, while a handler holds the event thread, after it, in order with the held
+    // handlers; for ways in that decide which handler to run only when it runs.
+    void whenFree(std::function<void()> command);
+    // For a handler that keeps the event thread longer than a frame while the event loop goes on in it:
+    // while the result lives, every handler that arrives is held.
+    HeldEvents::Holding holdEvents() { return HeldEvents::Holding(m_held); }
 
 signals:
     // After every handler the dispatch ran, failed or not: the state the window shows may have changed.
@@ -146,14 +158,26 @@ private:
     void buildLayout();
     void wireEvents();
     void reportFailure(const char* message);
+    template <typename Handler> void runHandler(Handler& handler);
+    void replayHeld();
     void fitOuterSize();
 
     Services m_services;
     bool m_shown = false;
     bool m_outerSizeFitted = false;
+    HeldEvents m_held;
 };
 
-template <typename Handler> void TFormMain::Dispatch(Handler&& handler) {
+template <typename Handler> void TFormMain::Dispatch(Handler&& handler, const void* source) {
+    if (m_held.holding()) {
+        m_held.hold(std::function<void()>(std::forward<Handler>(handler)), source);
+        return;
+    }
+    runHandler(handler);
+    replayHeld();
+}
+
+template <typename Handler> void TFormMain::runHandler(Handler& handler) {
     try {
         handler();
     } catch (const std::exception& failure) {

@@ -15,9 +15,11 @@
 RemoteCommands::RemoteCommands(TFormMain& form) : m_form(form) {}
 
 void RemoteCommands::later(std::function<void()> command) {
-    QTimer::singleShot(0, this, [command = std::move(command)] {
-        if (QApplication::activeModalWidget() == nullptr)
-            command();
+    QTimer::singleShot(0, this, [this, command = std::move(command)] {
+        m_form.whenFree([command] {
+            if (QApplication::activeModalWidget() == nullptr)
+                command();
+        });
     });
 }
 
@@ -88,7 +90,7 @@ void RemoteCommands::setPosition(const QString& trackPath, std::int64_t position
 }
 
 void RemoteCommands::open(const QUrl& url) {
-    later([this, url] { m_form.Dispatch([&] { addDroppedSongs(m_form, {url}); }); });
+    later([this, url] { m_form.Dispatch([this, url] { addDroppedSongs(m_form, {url}); }); });
 }
 
 void RemoteCommands::raise() {

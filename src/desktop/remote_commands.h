@@ -9,7 +9,8 @@ class TFormMain;
 
 // The commands of a remote control, each given to the window as the control it stands for would give it.
 // A command runs later, from the event loop, so that the caller's answer goes out first and a box that the
-// handler opens never holds it up. It then runs only while no modal box is open (the window takes no input
+// handler opens never holds it up; one that comes while a handler holds the event thread runs after that
+// handler, as a click would. It then runs only while no modal box is open (the window takes no input
 // meanwhile) and only when its control is enabled; otherwise it does nothing.
 class RemoteCommands : public QObject {
     Q_OBJECT

@@ -34,7 +34,7 @@ bool SongDrop::eventFilter(QObject*, QEvent* event) {
         }
         drop->acceptProposedAction();
         QTimer::singleShot(0, this, [this, urls = drop->mimeData()->urls()] {
-            m_form.Dispatch([&] { addDroppedSongs(m_form, urls); });
+            m_form.Dispatch([this, urls] { addDroppedSongs(m_form, urls); });
         });
         return true;
     }

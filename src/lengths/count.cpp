@@ -2,11 +2,13 @@
 
 #include "lengths/busy_cursor.h"
 #include "lengths/length_lookahead.h"
+#include "toolkit/clock.h"
 #include "toolkit/list_box.h"
 #include "toolkit/message_boxes.h"
 #include "toolkit/suspended_redraw.h"
 #include "toolkit/text.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -28,6 +30,25 @@ std::vector<std::string> rowsOf(const ListBox& list) {
         rows.push_back(list.Row(i));
     return rows;
 }
+
+// A long count keeps the window alive: once a frame it lets the event loop paint and answer the desktop,
+// while the events meant for the program wait for the count to end.
+class FrameBreaks {
+public:
+    explicit FrameBreaks(Clock& clock) : m_clock(clock), m_last(clock.NowMs()) {}
+    void take() {
+        const std::int64_t now = m_clock.NowMs();
+        if (now - m_last < FrameMs)
+            return;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_last = m_clock.NowMs();
+    }
+
+private:
+    static constexpr std::int64_t FrameMs = 16;
+    Clock& m_clock;
+    std::int64_t m_last;
+};
 
 } // namespace
 
@@ -56,7 +77,10 @@ void TFormMain::ButtonCountClick(QObject*) {
     const int songs = ListSong->Count();
     LengthLookahead lookahead(rowsOf(*ListSong), MediaPlayer2.Type(), services().readLength);
     const SuspendedRedraw redraw(*ListTime);
+    const auto held = holdEvents();
+    FrameBreaks breaks(services().clock);
     for (int i = 0; i < songs; ++i) {
+        breaks.take();
         MediaPlayer2.FileName = ListSong->Row(i);
         std::optional<std::int32_t> length = lookahead.take(static_cast<std::size_t>(i));
         if (!length) {

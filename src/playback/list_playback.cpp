@@ -78,7 +78,7 @@ void TFormMain::MediaPlayer2Notify(QObject*) {
         selectRow(*this, CurrentSong);
         MediaPlayer2.Close();
         MediaPlayer2.FileName = ListSong->Row(CurrentSong);
-        waitBetweenSongs(services().clock, *SpinInterval);
+        waitBetweenSongs(*this);
         MediaPlayer2.Open();
         MediaPlayer2.Play();
     } else {

@@ -1,5 +1,8 @@
 #include "toolkit/clock.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <chrono>
 #include <thread>
 
@@ -9,5 +12,17 @@ std::int64_t SteadyClock::NowMs() {
 }
 
 void SteadyClock::SleepMs(std::int64_t milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    const std::int64_t end = NowMs() + milliseconds;
+    if (QCoreApplication::instance() != nullptr) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(std::chrono::milliseconds(milliseconds));
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    const std::int64_t left = end - NowMs();
+    if (left > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(left));
 }

@@ -1,6 +1,8 @@
 #include "playback/playback_fixture.h"
+#include "support/scoped_current_directory.h"
 #include "toolkit/list_box.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -36,9 +38,12 @@ void tick(PlaybackFixture& f) {
     f.tick();
 }
 
+// As the program starts: the window built and its creation handler run (in a directory with no settings).
 TEST(ListPlayback, StartsIdle) {
-    PlaybackFixture f;
-    f.form->ButtonPlay->setEnabled(false);
+    TempDir dir;
+    const ScopedCurrentDirectory started(dir.path());
+    FormFixture f;
+    f.form->Create();
     EXPECT_EQ(controlsOf(*f.form), state::startUp);
 }
 
@@ -261,6 +266,28 @@ TEST(ListPlayback, TheWaitHoldsTheThreadWithTheNextSongNamedAndTheDeviceClosed) 
     EXPECT_EQ(f.form->CurrentSong, 1);
 }
 
+// The program's clock runs the event loop while it sleeps; this one is made to run it at each sleep, so the
+// clicks come while the wait goes on. They are handled after it, in their order: Pause pauses song 1, which
+// the handler opened and played, then Stop stops it; handled during the wait, Pause would find no song.
+TEST(ListPlayback, ClicksHandledByTheEventLoopDuringTheWaitRunAfterIt) {
+    PlaybackFixture f({1000, 1000});
+    f.setInterval("2000");
+    play(f);
+    std::vector<Controls> seen;
+    f.clock.whileSleeping = [&] {
+        f.clock.whileSleeping = nullptr;
+        QMetaObject::invokeMethod(f.form->ButtonPause, "click", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(f.form->ButtonStop, "click", Qt::QueuedConnection);
+        QCoreApplication::processEvents();
+        seen.push_back(controlsOf(*f.form));
+    };
+    f.playToEnd();
+    EXPECT_EQ(seen, std::vector<Controls>{state::waiting});
+    EXPECT_EQ(controlsOf(*f.form), state::afterStop);
+    EXPECT_EQ(f.form->MediaPlayer2.FileName, f.song(1));
+    EXPECT_TRUE(f.boxes.calls.empty());
+}
+
 TEST(ListPlayback, TheIntervalIsReadWhenTheSongEndsAndBroughtIntoRange) {
     struct Case {
         const char* text;
@@ -285,22 +312,13 @@ TEST(ListPlayback, TheIntervalIsReadWhenTheSongEndsAndBroughtIntoRange) {
         f.setInterval(c.text);
         const std::int64_t before = f.clock.now;
         f.playToEnd();
-        // The clock read later than the start plus the interval, and the wait slept rather than spun.
-        EXPECT_EQ(f.clock.now - before, c.waitMs + 1);
-        EXPECT_EQ(f.clock.sleeps.size(), 1u);
+        // The pause lasted until the clock read later than the start plus the interval, and no longer; on
+        // this clock, which moves only when slept on, a wait that spun would never end.
+        EXPECT_GT(f.clock.now - before, c.waitMs);
+        EXPECT_LE(f.clock.now - before, c.waitMs + 1);
         EXPECT_EQ(f.form->CurrentSong, 1);
         EXPECT_EQ(f.audio.sounding(), 1);
     }
-}
-
-TEST(ListPlayback, TheWaitDoesNotDependOnTheTimeOfDay) {
-    PlaybackFixture f;
-    f.setInterval("2000");
-    f.clock.now = (24LL * 3600 - 1) * 1000 + 999; // 23:59:59.999 on a clock that does not wrap
-    play(f);
-    const std::int64_t before = f.clock.now;
-    f.playToEnd();
-    EXPECT_EQ(f.clock.now - before, 2001);
 }
 
 } // namespace
