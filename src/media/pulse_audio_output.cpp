@@ -135,7 +135,7 @@ void PulseAudioOutput::lose(const std::string& reason) {
     m_lost = true;
     for (PulseLane* lane : m_lanes)
         lane->lose(lostText(reason));
-    m_lossBell.ring();
+    m_lossBell.wake();
 }
 
 void PulseAudioOutput::release() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "media/audio_output.h"
-#include "media/doorbell.h"
+#include "media/event_loop_wakeup.h"
 
 #include <chrono>
 #include <memory>
@@ -63,7 +63,7 @@ private:
     void tick();
 
     pa_threaded_mainloop* m_loop = nullptr;
-    Doorbell m_lossBell;
+    EventLoopWakeup m_lossBell;
 
     // Under the main loop's lock.
     pa_context* m_context = nullptr;
