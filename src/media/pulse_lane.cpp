@@ -207,6 +207,7 @@ void PulseLane::release() {
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_write_callback(m_stream, nullptr, nullptr);
     pa_stream_set_latency_update_callback(m_stream, nullptr, nullptr);
+    dropFlushes();
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;
@@ -244,19 +245,48 @@ void PulseLane::cork(bool corked) {
     forget(pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr));
 }
 
+// The refill waits for the server to have flushed: pipewire-pulse drops what was written before its flush
+// took effect, and then asks for nothing more.
 void PulseLane::cut() {
     const std::int64_t point = playPoint();
     cork(true);
-    forget(pa_stream_flush(m_stream, nullptr, nullptr));
+    std::erase_if(m_flushes, [](pa_operation* flush) {
+        if (pa_operation_get_state(flush) == PA_OPERATION_RUNNING)
+            return false;
+        pa_operation_unref(flush);
+        return true;
+    });
+    if (pa_operation* flush = pa_stream_flush(m_stream, &PulseLane::flushed, this); flush != nullptr) {
+        m_flushes.push_back(flush);
+        m_flushing = true;
+    }
     const std::lock_guard guard(m_guard);
     m_timeline.rewind(point);
+}
+
+void PulseLane::flushed(pa_stream*, int, void* self) {
+    auto& lane = *static_cast<PulseLane*>(self);
+    lane.m_flushing = std::count_if(lane.m_flushes.begin(), lane.m_flushes.end(), [](pa_operation* flush) {
+                          return pa_operation_get_state(flush) == PA_OPERATION_RUNNING;
+                      }) > 1;
+    if (!lane.m_flushing)
+        lane.resound();
+}
+
+void PulseLane::dropFlushes() {
+    for (pa_operation* flush : m_flushes) {
+        pa_operation_cancel(flush);
+        pa_operation_unref(flush);
+    }
+    m_flushes.clear();
+    m_flushing = false;
 }
 
 // After a command: the buffer filled again as deep as it was before the cut, and the stream sounding.
 void PulseLane::resound() {
     m_quietFrom = -1;
     m_quietHeard = false;
-    if (!streamReady() || m_output.lost())
+    if (!streamReady() || m_output.lost() || m_flushing)
         return;
     std::int64_t depth = 0;
     {
@@ -271,6 +301,8 @@ void PulseLane::resound() {
 }
 
 void PulseLane::fill(std::size_t bytes) {
+    if (m_flushing)
+        return;
     while (bytes >= FrameBytes) {
         void* data = nullptr;
         std::size_t size = bytes;

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
+struct pa_operation;
 struct pa_stream;
 
 // One lane of the pulse output: a playback stream named by the lane, float stereo at the rate of the play
@@ -63,6 +65,8 @@ private:
     static void streamChanged(pa_stream* stream, void* self);
     static void writable(pa_stream* stream, std::size_t bytes, void* self);
     static void timingAnswered(pa_stream* stream, void* self);
+    static void flushed(pa_stream* stream, int success, void* self);
+    void dropFlushes();
     static void timingAsked(pa_stream* stream, int success, void* self);
 
     PulseAudioOutput& m_output;
@@ -77,6 +81,9 @@ private:
     // The rate of the last stream, for a paused play resumed after the idle close.
     int m_lastRate = 0;
     bool m_corked = true;
+    // The flushes the server has not done yet; no sound is written meanwhile.
+    std::vector<pa_operation*> m_flushes;
+    bool m_flushing = false;
     PulseAudioOutput::Clock::time_point m_streamStarted;
     PulseAudioOutput::Clock::time_point m_lastAnswer;
     bool m_asking = false;
