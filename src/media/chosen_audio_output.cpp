@@ -4,7 +4,16 @@
 #include "media/pulse_server_probe.h"
 #include "media/sdl_audio_output.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace {
+
+// SDL's own drivers without a sound card, which the tests ask for by name.
+bool sdlDriverChosen() {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    return driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0);
+}
 
 // A lane of the output that is chosen when it first needs sound; until then it holds no play.
 class ChosenLane final : public AudioLane {
@@ -53,7 +62,7 @@ std::unique_ptr<AudioLane> ChosenAudioOutput::openLane(const std::string& name,
 
 AudioOutput& ChosenAudioOutput::chosen() {
     if (m_chosen == nullptr) {
-        if (pulseServerAnswers())
+        if (!sdlDriverChosen() && pulseServerAnswers())
             m_chosen = std::make_unique<PulseAudioOutput>();
         else
             m_chosen = std::make_unique<SdlAudioOutput>();

@@ -6,7 +6,8 @@
 #include <memory>
 
 // The output the program plays through, chosen when a lane first needs sound: the pulse output where a
-// pulse server answers (pulseServerAnswers()), the SDL output otherwise. The choice then holds for the
+// pulse server answers (pulseServerAnswers()) and SDL_AUDIODRIVER names none of SDL's drivers without a
+// sound card (dummy, disk), the SDL output otherwise. The choice then holds for the
 // program's life. Event thread only.
 class ChosenAudioOutput final : public AudioOutput {
 public:

@@ -1,9 +1,12 @@
 #include "media/audio_source.h"
+#include "media/chosen_audio_output.h"
 #include "media/pulse_audio_output.h"
 #include "support/child_process.h"
 #include "support/event_loop.h"
+#include "support/scoped_environment.h"
 #include "support/sink_recording.h"
 #include "support/sound_server.h"
+#include "support/temp_dir.h"
 
 #include <chrono>
 #include <csignal>
@@ -511,6 +514,39 @@ TEST_P(PulseOutputTest, AKilledServerIsToldAndTheNextPlaySoundsOnANewOne) {
     ASSERT_TRUE(server.start()) << server.reason();
     expectSoundsWhole(server, *lane, listener, 2);
     EXPECT_EQ(listener.losses().size(), 1u);
+}
+
+// The program's output plays through the pulse server where one answers, and keeps to SDL where the tests
+// name SDL's dummy or disk driver.
+TEST(ChosenOutput, PlaysThroughThePulseServerUnlessSdlsTestDriverIsNamed) {
+    struct Case {
+        const char* driver;
+        int streams;
+    };
+    for (const Case& test : {Case{nullptr, 1}, Case{"dummy", 0}, Case{"disk", 0}}) {
+        SoundServer server(SoundServer::Kind::PulseAudio);
+        if (!server.start())
+            GTEST_SKIP() << server.reason();
+        const SoundServer::Client client(server, test.driver != nullptr ? test.driver : "dummy");
+        const TempDir dir;
+        const ScopedEnvironment diskFile("SDL_DISKAUDIOFILE", dir.file("disk.raw"));
+        std::unique_ptr<ScopedEnvironment> noDriver;
+        if (test.driver == nullptr)
+            noDriver = std::make_unique<ScopedEnvironment>("SDL_AUDIODRIVER");
+        CounterSource song(0, 44100 * 10);
+        ChosenAudioOutput output;
+        Listener listener;
+        const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
+        lane->rateFor(44100, false);
+        lane->play(song, 1, false);
+        EXPECT_TRUE(runEventLoopUntil([&] { return lane->heardFrames(1) > 4410; }, 3000));
+        const std::vector<SinkInput> inputs = sinkInputs(server);
+        EXPECT_EQ(static_cast<int>(inputs.size()), test.streams) << (test.driver ? test.driver : "no driver");
+        if (test.streams > 0) {
+            EXPECT_NE(named(inputs, "Song list"), nullptr);
+        }
+        lane->stop(1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PulseOutputTest, ::testing::ValuesIn(servers),
