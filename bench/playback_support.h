@@ -27,9 +27,10 @@
 #include <unistd.h>
 #include <vector>
 
-// The main window on the SDL output and the steady clock, its song list the .wav files of a directory.
-struct RealPlayer {
-    explicit RealPlayer(const std::string& songDirectory) : form(Services{boxes, dialogs, output, clock}) {
+// The main window on a real output (SDL's by default) and the steady clock, its song list the .wav files of
+// a directory.
+template <typename Output = SdlAudioOutput> struct RealPlayerOn {
+    explicit RealPlayerOn(const std::string& songDirectory) : form(Services{boxes, dialogs, output, clock}) {
         form.FileList->SetDirectory(songDirectory);
         form.AddAll->click();
     }
@@ -51,10 +52,11 @@ struct RealPlayer {
     }
     ScriptedBoxes boxes;
     ScriptedDialogs dialogs;
-    SdlAudioOutput output;
+    Output output;
     SteadyClock clock;
     TFormMain form;
 };
+using RealPlayer = RealPlayerOn<>;
 
 // A run of frames whose first channel holds one nonzero value.
 struct Segment {
