@@ -43,9 +43,12 @@ public:
         form.ListSong->EndUpdate();
         form.LabelSongCount->setText(QString::number(m_n));
         m_form.boxes.calls.clear();
+        QApplication::processEvents(); // the filling's own view work, before the clock starts
 
+        // The view work that the insertion queued is part of AddAll's cost.
         const double start = threadCpuMs();
         form.AddAll->click();
+        QApplication::processEvents();
         const double end = threadCpuMs();
 
         const bool right =

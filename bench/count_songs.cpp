@@ -1,7 +1,8 @@
-// Count over generated WAV files, next to soxi (all files in one process) and a floor that opens each
-// file, reads its first 64 bytes and closes it, on as many threads as Count reads ahead with. Warm cache,
+// Count over generated WAV files, next to soxi (all files in one process, and shared out among as many
+// processes as Count reads ahead with threads) and a floor that opens each file, reads its first 64 bytes
+// and closes it, on as many threads as Count reads ahead with. Warm cache,
 // and cold (each file's pages dropped before every run, and the drop checked: a cold figure is printed
-// only when no page of any file was left in the cache). Runs alternate (A B C A B C ...); figures are
+// only when no page of any file was left in the cache). Runs alternate (A B C D A B C D ...); figures are
 // medians of the per-round ratios. The files end in a LIST chunk after the sound data, as files that carry
 // a title do, so a reader that looks for chunks reads their end too.
 #include "lengths/length_lookahead.h"
@@ -133,10 +134,11 @@ void floorLoop(const Files& files, std::size_t threads) {
         throw std::runtime_error("cannot read the files");
 }
 
-void soxi(const Files& files) {
+// Starts soxi on files [begin, end), its output thrown away.
+pid_t startSoxi(const Files& files, std::size_t begin, std::size_t end) {
     std::vector<char*> argv{const_cast<char*>("soxi"), const_cast<char*>("-D")};
-    for (const std::string& file : files)
-        argv.push_back(const_cast<char*>(file.c_str()));
+    for (std::size_t i = begin; i < end; ++i)
+        argv.push_back(const_cast<char*>(files[i].c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -144,9 +146,30 @@ void soxi(const Files& files) {
     pid_t pid = 0;
     const int failed = posix_spawnp(&pid, "soxi", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0)
+        throw std::runtime_error("soxi cannot start");
+    return pid;
+}
+
+void awaitSoxi(pid_t pid) {
     int status = 0;
-    if (failed != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("soxi failed");
+}
+
+// soxi on all files in one process.
+void soxi(const Files& files) {
+    awaitSoxi(startSoxi(files, 0, files.size()));
+}
+
+// soxi on `processes` processes at once, each given an equal share of the files, as a user's script that
+// runs it through xargs -P would: the same parallelism as Count's threads.
+void soxiParallel(const Files& files, std::size_t processes) {
+    std::vector<pid_t> running;
+    for (std::size_t p = 0; p < processes; ++p)
+        running.push_back(startSoxi(files, files.size() * p / processes, files.size() * (p + 1) / processes));
+    for (const pid_t pid : running)
+        awaitSoxi(pid);
 }
 
 // A form whose song list holds the files.
@@ -173,7 +196,7 @@ void figure(const char* name, double value, const char* unit) {
 }
 
 struct Times {
-    std::vector<double> count, soxi, floor;
+    std::vector<double> count, soxi, soxiParallel, floor;
     // Cold runs only: every run started with none of the files' pages in the cache.
     bool allDropped = true;
 };
@@ -191,6 +214,7 @@ Times measure(CountingForm& form, const Files& files, bool cold) {
     for (int round = 0; round < rounds; ++round) {
         timed(times.count, [&] { form.count(); });
         timed(times.soxi, [&] { soxi(files); });
+        timed(times.soxiParallel, [&] { soxiParallel(files, threads); });
         timed(times.floor, [&] { floorLoop(files, threads); });
     }
     return times;
@@ -209,8 +233,11 @@ void report(const std::string& warmth, const Times& times, std::size_t songs) {
     };
     rate("count", times.count);
     rate("soxi", times.soxi);
+    rate("soxi_parallel", times.soxiParallel);
     rate("floor", times.floor);
     figure(("count_vs_soxi_" + warmth).c_str(), medianRatio(times.count, times.soxi), "ratio");
+    figure(("count_vs_soxi_parallel_" + warmth).c_str(), medianRatio(times.count, times.soxiParallel),
+           "ratio");
     figure(("count_vs_floor_" + warmth).c_str(), medianRatio(times.count, times.floor), "ratio");
 }
 
@@ -226,6 +253,7 @@ int main(int argc, char** argv) {
     // Warm: one run of each first, to fill the cache.
     form.count();
     soxi(small);
+    soxiParallel(small, LengthLookahead::threadsFor(small.size()));
     floorLoop(small, LengthLookahead::threadsFor(small.size()));
     figure("count_vs_floor_threads", static_cast<double>(LengthLookahead::threadsFor(small.size())),
            "threads");

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     const std::string song = dir.file("cd.wav");
     writeTone(song, 60'000, WavSpec{44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16});
     SdlAudioOutput output;
-    MediaDevice device(DeviceType::WaveAudio, output);
+    MediaDevice device(DeviceType::WaveAudio, output, "Song list");
     device.FileName = song;
     device.Open();
 

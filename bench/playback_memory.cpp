@@ -21,7 +21,7 @@ namespace {
 
 int playAndReportPeak(const std::string& fileName) {
     SdlAudioOutput output;
-    MediaDevice device(DeviceType::WaveAudio, output);
+    MediaDevice device(DeviceType::WaveAudio, output, "Song list");
     bool ended = false;
     device.OnNotify = [&] { ended = device.NotifyValue() == NotifyResult::Successful; };
     device.FileName = fileName;

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         const SoundServer::Client client(server, "pulseaudio");
         SinkClock sink("tunedeck.monitor", 44100);
         SdlAudioOutput output;
-        MediaDevice device(DeviceType::WaveAudio, output);
+        MediaDevice device(DeviceType::WaveAudio, output, "Song list");
         device.FileName = dir.file("latency.wav");
         writeCounterSong(device.FileName, 0, 44100);
         device.Open();

@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
     {
         const ScopedEnvironment file("SDL_DISKAUDIOFILE", capture.fifo());
         SdlAudioOutput output;
-        MediaDevice steady(DeviceType::WaveAudio, output);
-        MediaDevice stalling(DeviceType::WaveAudio, output);
+        MediaDevice steady(DeviceType::WaveAudio, output, "Song list");
+        MediaDevice stalling(DeviceType::WaveAudio, output, "Preview");
         NoticeRecorder steadyNotices(steady);
         NoticeRecorder stallingNotices(stalling);
         stalling.setFileOpener(openWithFault(stall));

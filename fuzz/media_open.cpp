@@ -138,7 +138,7 @@ void removeScratch() {
 }
 
 void openOnDevice(DeviceType type, const std::string& fileName, AudioOutput& output) {
-    MediaDevice player(type, output);
+    MediaDevice player(type, output, "Song list");
     player.FileName = fileName;
     try {
         player.Open();

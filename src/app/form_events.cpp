@@ -1,6 +1,7 @@
 #include "app/form_main.h"
 
 #include "toolkit/list_box.h"
+#include "toolkit/spin_edit.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -74,4 +75,8 @@ void TFormMain::wireEvents() {
 
     onNotice(MediaPlayer1, &TFormMain::MediaPlayer1Notify);
     onNotice(MediaPlayer2, &TFormMain::MediaPlayer2Notify);
+
+    // Rows and the interval may change in any handler, and the interval as it is typed.
+    connect(this, &TFormMain::EventHandled, this, &TFormMain::cueNextSong);
+    connect(SpinInterval, &SpinEdit::Changed, this, &TFormMain::cueNextSong);
 }

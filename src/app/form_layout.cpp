@@ -2,6 +2,7 @@
 
 #include "app/app_icon.h"
 #include "app/client_area.h"
+#include "media/pause_limit.h"
 #include "toolkit/directory_list_box.h"
 #include "toolkit/drive_combo_box.h"
 #include "toolkit/file_list_box.h"
@@ -113,7 +114,7 @@ void TFormMain::buildLayout() {
     ButtonNext = button(area, placer, "ButtonNext", "Next", 624, 192);
     ButtonCount = button(area, placer, "ButtonCount", "Count", 624, 232);
     LabelInterval = label(area, placer, "LabelInterval", "Interval  (msec)", 632, 272, 57, 41, false);
-    SpinInterval = placer.place(new SpinEdit(0, 10000, 500, area), "SpinInterval", 624, 312, 65, 33);
+    SpinInterval = placer.place(new SpinEdit(0, LongestPauseMs, 500, area), "SpinInterval", 624, 312, 65, 33);
     SpinInterval->SetValue(2000);
     for (QWidget* disabled : {static_cast<QWidget*>(ButtonPlay), static_cast<QWidget*>(ButtonMinus),
                               static_cast<QWidget*>(ButtonPlus), static_cast<QWidget*>(ButtonPause),

@@ -3,8 +3,8 @@
 #include "toolkit/message_boxes.h"
 
 TFormMain::TFormMain(Services services, QWidget* parent)
-    : QMainWindow(parent), MediaPlayer1(DeviceType::WaveAudio, services.audio, this),
-      MediaPlayer2(DeviceType::AutoSelect, services.audio, this),
+    : QMainWindow(parent), MediaPlayer1(DeviceType::WaveAudio, services.audio, "Preview", this),
+      MediaPlayer2(DeviceType::AutoSelect, services.audio, "Song list", this),
       OpenDialog(FileDialog::Kind::Open, services.dialogs),
       SaveDialog(FileDialog::Kind::Save, services.dialogs), m_services(services) {
     buildLayout();

@@ -117,6 +117,8 @@ public:
     void ButtonMinusClick(QObject* Sender);
     void ButtonPlusClick(QObject* Sender);
     void seekSongBy(std::int32_t stepMs); // the steps of -3 and +3 with any step; remote control seeks by it
+    // playback/song_cue.cpp
+    void cueNextSong(); // after every event and every change of the interval: the song to follow, ahead
     // playback/preview.cpp
     void ButtonTestPlayClick(QObject* Sender);
     void MediaPlayer1Notify(QObject* Sender);

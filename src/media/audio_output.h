@@ -1,24 +1,17 @@
 #pragma once
 
-class AudioSource;
+#include "media/audio_lane.h"
 
-// Where the media devices' sound goes: the SDL output in the program, a manual output in tests. Each added
-// source is a voice; all voices sound together. Called on the event thread only.
+#include <memory>
+
+// Where the media devices' sound goes: the desktop's sound server (libpulse) or SDL's audio in the program,
+// a manual output in tests. Each device plays through a lane of its own, named for the user ("Song list",
+// "Preview"): on a sound server a stream of its own, with its own volume and place. Event thread only.
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
 
-    // Starts pulling from `source`, from its current read point, with nothing buffered; `source` is not
-    // added already. A source added after another one's end has been handed out and that one removed is
-    // placed after that end by the time that passed between that removal and this add, so a pause made by
-    // the caller lasts exactly as long in the sound; it never starts before what the output has handed out
-    // already. Sound starts once the calling event has been handled, so a pause right after the add keeps
-    // the source silent. Throws MediaFailure with the sound system's text when there is no sound output.
-    virtual void add(AudioSource& source) = 0;
-    // Paused: stops pulling from the added `source` and keeps what was buffered for it; unpaused: goes on
-    // from there. Throws MediaFailure as add() does when resuming needs a sound output that cannot be had.
-    virtual void setPaused(AudioSource& source, bool paused) = 0;
-    // Takes off the added `source`: once this returns the output never calls it again, so its decoder may
-    // be released.
-    virtual void remove(AudioSource& source) = 0;
+    // A new lane; it opens nothing until its first play. `listener` outlives the lane, and every lane is
+    // gone before the output goes.
+    virtual std::unique_ptr<AudioLane> openLane(const std::string& name, AudioLane::Listener& listener) = 0;
 };

@@ -1,28 +1,21 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
-// A sound that an AudioOutput pulls, in its own format (interleaved float samples).
+// A sound that an output pulls: interleaved stereo float frames (OutputChannels), at the rate its owner
+// started it with (AudioLane::rateFor says which).
 //
-// Threads: while the source is added to an output, read(), exhausted() and drained() are called on the
-// output's thread, one call at a time; lost() on the event thread. None of them waits: a source whose next
-// frames are not ready yet gives fewer frames, or none.
+// Threads: while a lane holds the source, read() and exhausted() are called by the lane, one call at a time,
+// on the output's own thread or under the lane's guard. Neither waits: a source whose next frames are not
+// ready yet gives fewer frames, or none.
 class AudioSource {
 public:
+    static constexpr int OutputChannels = 2;
+
     virtual ~AudioSource() = default;
 
-    // 1 to 8; constant while the source is added.
-    virtual int channels() const = 0;
-    // Frames per second, above 0; constant while the source is added.
-    virtual int sampleRate() const = 0;
-    // Copies up to `frames` frames (frames * channels() floats) that are ready and returns how many.
+    // Copies up to `frames` frames that are ready and returns how many.
     virtual std::size_t read(float* samples, std::size_t frames) noexcept = 0;
-    // No frame will follow the ones read: the sound is over once they have been handed out.
+    // No frame will follow the ones read.
     virtual bool exhausted() const noexcept = 0;
-    // Every frame read has been handed to the sound device. Called once per add, after exhausted().
-    virtual void drained() noexcept = 0;
-    // The output has lost its sound device and plays nothing more of this source; `reason` says so for the
-    // user. The source is still added: its owner takes it off.
-    virtual void lost(const std::string& reason) = 0;
 };

@@ -52,6 +52,9 @@ std::int64_t DescriptorBytes::readDirect(char* bytes, std::int64_t size, std::in
         if (got < 0) {
             if (errno == EINTR)
                 continue;
+            // The bytes before a bad spot are good sound; the next read meets the failure itself.
+            if (done > 0)
+                break;
             reason = std::strerror(errno);
             return -1;
         }

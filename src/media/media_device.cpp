@@ -1,21 +1,34 @@
 #include "media/media_device.h"
 
 #include "media/audio_output.h"
-#include "media/doorbell.h"
-#include "media/file_voice.h"
+#include "media/event_loop_wakeup.h"
+#include "media/file_source.h"
 #include "media/sound_file.h"
 #include "toolkit/failure.h"
 
+#include <algorithm>
 #include <utility>
 
-MediaDevice::MediaDevice(DeviceType type, AudioOutput& output, QObject* parent)
-    : QObject(parent), m_type(type), m_output(output),
+// The song that is to follow the playing one, opened and placed on the lane.
+struct MediaDevice::Cued {
+    std::unique_ptr<FileSource> source;
+    std::string fileName;
+    std::int32_t pauseMs;
+    std::uint64_t id;
+    int rate;
+};
+
+MediaDevice::MediaDevice(DeviceType type, AudioOutput& output, std::string laneName, QObject* parent)
+    : QObject(parent), m_type(type), m_output(output), m_laneName(std::move(laneName)),
       m_opener([](const std::string& fileName, DeviceType type) {
           return std::make_unique<SoundFile>(fileName, type);
       }) {}
 
+// The lane lets go of the sources before they go.
 MediaDevice::~MediaDevice() {
     close();
+    dropCue();
+    m_lane.reset();
 }
 
 void MediaDevice::requireOpen() const {
@@ -28,15 +41,32 @@ bool MediaDevice::takeNotify() {
     return std::exchange(Notify, true);
 }
 
+AudioLane& MediaDevice::lane() {
+    if (!m_lane) {
+        // The end is told on the output's thread: it only wakes the event thread, which finds out there
+        // which play ended.
+        m_wakeup = std::make_unique<EventLoopWakeup>([this] { playEndedHere(); });
+        m_lane = m_output.openLane(m_laneName, *this);
+    }
+    return *m_lane;
+}
+
 void MediaDevice::Open() {
     takeNotify();
+    const bool takeCue = m_cue && m_endedWhole && m_cue->fileName == FileName;
+    std::unique_ptr<Cued> cue = takeCue ? std::move(m_cue) : nullptr;
     close();
-    std::unique_ptr<SoundFile> file = m_opener(FileName, m_type);
-    // The end is told on the output's thread: it only rings the doorbell, whose handler finds out on the
-    // event thread which play ended.
-    m_voice = std::make_unique<FileVoice>(
-        std::move(file), [this] { m_doorbell->ring(); },
-        [this](const std::string& reason) { outputLost(reason); });
+    dropCue();
+    m_endedWhole = false;
+    if (cue) {
+        m_source = std::move(cue->source);
+        m_playId = cue->id;
+        m_playFrom = 0;
+        m_playRate = cue->rate;
+        m_adopted = true;
+        return;
+    }
+    m_source = std::make_unique<FileSource>(m_opener(FileName, m_type));
 }
 
 void MediaDevice::Close() {
@@ -44,36 +74,67 @@ void MediaDevice::Close() {
     close();
 }
 
-// The voice leaves the output before its decoder is released.
 void MediaDevice::close() {
+    if (!m_endedWhole)
+        dropCue();
     if (!IsOpen())
         return;
-    detach();
+    endPlay();
     endPendingNotice(NotifyResult::Aborted);
-    m_voice.reset();
+    m_source.reset();
+    m_frame = 0;
     m_state = State::Stopped;
 }
 
-void MediaDevice::detach() {
-    if (m_attached)
-        m_output.remove(*m_voice);
-    m_attached = false;
-    ++m_generation;
+bool MediaDevice::playHeardToEnd() const {
+    return m_playId != 0 && m_heardToEnd.load(std::memory_order_acquire) >= m_playId;
+}
+
+// The lane lets go of the source before anything else may touch it.
+void MediaDevice::endPlay() {
+    if (m_playId == 0)
+        return;
+    m_frame = heardFrame();
+    if (!playHeardToEnd() && m_lane)
+        m_lane->stop(m_playId);
+    m_playId = 0;
+    m_adopted = false;
+    m_endedWhole = false;
+}
+
+void MediaDevice::dropCue() {
+    if (m_cue && m_lane)
+        m_lane->stop(m_cue->id);
+    m_cue.reset();
 }
 
 void MediaDevice::Play() {
     const bool notify = takeNotify();
     requireOpen();
-    detach();
+    if (std::exchange(m_adopted, false)) {
+        m_state = State::Playing;
+        m_noticePending = notify;
+        // A song shorter than the wait before it may have been heard whole already.
+        if (playHeardToEnd())
+            QMetaObject::invokeMethod(
+                this, [this] { playEndedHere(); }, Qt::QueuedConnection);
+        return;
+    }
+    endPlay();
+    dropCue();
     endPendingNotice(NotifyResult::Superseded);
     m_state = State::Stopped;
-    if (!m_doorbell)
-        m_doorbell = std::make_unique<Doorbell>([this] { voiceEnded(); });
-    if (m_voice->frame() >= m_voice->file().frames())
-        m_voice->seek(0);
-    m_voice->start(m_generation);
-    m_output.add(*m_voice);
-    m_attached = true;
+    const SoundFile& file = m_source->file();
+    if (m_frame >= file.frames())
+        m_frame = 0;
+    AudioLane& output = lane();
+    const int rate = output.rateFor(file.sampleRate(), false);
+    m_source->start(m_frame, rate);
+    const std::uint64_t id = ++m_lastId;
+    output.play(*m_source, id, m_frame > 0);
+    m_playId = id;
+    m_playFrom = m_frame;
+    m_playRate = rate;
     m_state = State::Playing;
     m_noticePending = notify;
 }
@@ -81,7 +142,8 @@ void MediaDevice::Play() {
 void MediaDevice::Stop() {
     takeNotify();
     requireOpen();
-    detach();
+    endPlay();
+    dropCue();
     endPendingNotice(NotifyResult::Aborted);
     m_state = State::Stopped;
 }
@@ -90,34 +152,73 @@ void MediaDevice::Pause() {
     takeNotify();
     requireOpen();
     if (Mode() == MediaMode::Playing) {
-        m_output.setPaused(*m_voice, true);
+        lane().setPaused(m_playId, true);
         m_state = State::Paused;
     } else if (m_state == State::Paused) {
-        m_output.setPaused(*m_voice, false);
+        lane().setPaused(m_playId, false);
         m_state = State::Playing;
     }
 }
 
+void MediaDevice::Cue(const std::string& fileName, std::int32_t pauseMs) {
+    if (!IsOpen() || m_playId == 0 || m_adopted || playHeardToEnd())
+        return;
+    if (m_cue && m_cue->fileName == fileName && m_cue->pauseMs == pauseMs)
+        return;
+    std::unique_ptr<FileSource> source;
+    try {
+        source = std::make_unique<FileSource>(m_opener(fileName, m_type));
+    } catch (const MediaFailure&) {
+        dropCue();
+        return;
+    }
+    AudioLane& output = lane();
+    const int rate = output.rateFor(source->file().sampleRate(), true);
+    source->start(0, rate);
+    const std::uint64_t id = ++m_lastId;
+    if (!output.queue(*source, id, std::int64_t{std::max(pauseMs, 0)} * rate / 1000))
+        return;
+    // The lane has let go of an earlier cue's source.
+    m_cue = std::make_unique<Cued>(Cued{std::move(source), fileName, pauseMs, id, rate});
+}
+
+void MediaDevice::Uncue() {
+    dropCue();
+}
+
+// Frames of the file: where the play started, and what of it has been heard since. A play the lane holds
+// no more (heard to its end, or lost) is taken to have been heard as far as the lane took it.
+std::int64_t MediaDevice::heardFrame() const {
+    if (m_playId == 0)
+        return m_frame;
+    const SoundFile& file = m_source->file();
+    const bool held = m_lane && !playHeardToEnd() && !m_lost;
+    const std::int64_t heard = held ? m_lane->heardFrames(m_playId) : m_source->framesGiven();
+    const std::int64_t frame = m_playFrom + heard * file.sampleRate() / std::max(m_playRate, 1);
+    return std::min(frame, file.frames());
+}
+
 std::int32_t MediaDevice::Position() const {
-    return IsOpen() ? m_voice->file().msAt(m_voice->frame()) : 0;
+    return IsOpen() ? m_source->file().msAt(heardFrame()) : 0;
 }
 
 void MediaDevice::SetPosition(std::int32_t milliseconds) {
     takeNotify();
     requireOpen();
-    detach();
+    endPlay();
+    dropCue();
     endPendingNotice(NotifyResult::Aborted);
     m_state = State::Stopped;
-    const SoundFile& file = m_voice->file();
+    const SoundFile& file = m_source->file();
     std::int64_t frame = file.frameAt(milliseconds);
     if (milliseconds >= file.lengthMs())
         frame = std::min(file.frameAt(file.lengthMs() - 1), file.frames() - 1);
-    m_voice->seek(std::max<std::int64_t>(frame, 0));
+    m_frame = std::max<std::int64_t>(frame, 0);
 }
 
 std::int32_t MediaDevice::Length() const {
     requireOpen();
-    return m_voice->file().lengthMs();
+    return m_source->file().lengthMs();
 }
 
 MediaMode MediaDevice::Mode() const {
@@ -125,7 +226,7 @@ MediaMode MediaDevice::Mode() const {
         return MediaMode::NotReady;
     switch (m_state) {
     case State::Playing:
-        return m_voice->endedGeneration() == m_generation ? MediaMode::Stopped : MediaMode::Playing;
+        return playHeardToEnd() ? MediaMode::Stopped : MediaMode::Playing;
     case State::Paused:
         return MediaMode::Paused;
     case State::Stopped:
@@ -151,26 +252,38 @@ void MediaDevice::deliver(NotifyResult result, const std::string& error) {
         OnNotify();
 }
 
-// Runs from the event loop once a play has been handed out to its end, or to where its file failed. A play
-// that was stopped, moved or replaced since carries an older generation and is ignored: its notice has been
-// sent already.
-void MediaDevice::voiceEnded() {
-    if (!IsOpen() || !m_attached)
-        return;
-    const FileVoice::End end = m_voice->end();
-    if (end.generation != m_generation)
-        return;
-    detach();
-    m_state = State::Stopped;
-    if (std::exchange(m_noticePending, false))
-        deliver(end.failure.empty() ? NotifyResult::Successful : NotifyResult::Failure, end.failure);
+void MediaDevice::playEnded(std::uint64_t id) noexcept {
+    std::uint64_t latest = m_heardToEnd.load(std::memory_order_relaxed);
+    while (latest < id && !m_heardToEnd.compare_exchange_weak(latest, id, std::memory_order_release))
+        ;
+    m_wakeup->wake();
 }
 
-// The output tells this in its own code on the event thread, so the notice goes through the event loop.
-void MediaDevice::outputLost(const std::string& reason) {
-    if (!m_attached)
+// Runs from the event loop once a play has been heard to its end, or to where its file failed. A play that
+// was stopped, moved or replaced since is no longer the current one and is ignored: its notice has been
+// sent already. A play that Open took from the cue gets its notice once Play has adopted it.
+void MediaDevice::playEndedHere() {
+    if (!IsOpen() || m_adopted || !playHeardToEnd())
         return;
-    detach();
+    const std::string failure = m_source->failure();
+    m_frame = heardFrame();
+    m_playId = 0;
+    m_endedWhole = failure.empty();
+    m_state = State::Stopped;
+    if (std::exchange(m_noticePending, false))
+        deliver(failure.empty() ? NotifyResult::Successful : NotifyResult::Failure, failure);
+}
+
+// The lane tells this from the event loop, so the notice goes through the event loop as well.
+void MediaDevice::lost(const std::string& reason) {
+    m_cue.reset();
+    if (m_playId == 0 || playHeardToEnd())
+        return;
+    m_lost = true;
+    m_frame = heardFrame();
+    m_lost = false;
+    m_playId = 0;
+    m_adopted = false;
     m_state = State::Stopped;
     endPendingNotice(NotifyResult::Failure, reason);
 }

@@ -1,22 +1,25 @@
 #pragma once
 
+#include "media/audio_lane.h"
 #include "media/device_type.h"
 
 #include <QObject>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 class AudioOutput;
-class Doorbell;
-class FileVoice;
+class EventLoopWakeup;
+class FileSource;
 class SoundFile;
 
 enum class MediaMode { NotReady, Stopped, Playing, Recording, Seeking, Paused, Open };
 enum class NotifyResult { Successful, Superseded, Aborted, Failure };
 
-// A media player: opens one sound file and plays it through an AudioOutput. Times are milliseconds.
+// A media player: opens one sound file and plays it through a lane of an AudioOutput. Times are
+// milliseconds.
 //
 // - Open closes first, opens FileName (WaveAudio: WAV files of any extension; AutoSelect: the decoder
 //   the extension names) at position 0, and sends no notice. On failure it throws MediaFailure with the
@@ -28,26 +31,43 @@ enum class NotifyResult { Successful, Superseded, Aborted, Failure };
 // - A Position write stops the device and moves it, so that the next Play starts there. A target before the
 //   start moves to 0; one at or past Length moves to the last millisecond, so that the next Play sounds the
 //   song's tail and ends it with a successful notice instead of starting it over.
+// - Position is what has been heard: the frames of the file that have reached the listener.
 // - Play, Stop, Pause, a Position write and Length throw DeviceNotOpenFailure on a closed device; Close
 //   and the reads of Position (0) and Mode (NotReady) never fail.
 // - Each Play gives exactly one notice (none when Notify was false), delivered through the event loop after
-//   the calling handler has returned: Successful only when the play reached the end of the file and was
-//   handed out completely; a new Play ends the pending one as Superseded; Stop, Close, Open and a Position
-//   write end it as Aborted; Pause leaves it pending. An end that races with one of those is dropped.
+//   the calling handler has returned: Successful once the play has been heard to the end of the file, within
+//   about 100 ms of its last frame; a new Play ends the pending one as Superseded; Stop, Close, Open and a
+//   Position write end it as Aborted; Pause leaves it pending. An end that races with one of those is
+//   dropped.
 // - A play that cannot go on ends as a Failure whose NotifyError says why: the file could not be read or
-//   decoded part-way (after the sound before that point), or the output lost its sound device. The device
-//   is then stopped where the sound stopped.
+//   decoded part-way (after the sound before that point has been heard), or the output lost its sound
+//   device. The device is then stopped where the sound stopped.
 // - Notify applies to the next command only and reads true again after it.
-// - Everything runs on the event thread, and only Open reads the file (its header): the sound is decoded
-//   ahead by the voice's own feeder thread, so no command waits for a slow disk.
-class MediaDevice : public QObject {
+//
+// The cue, so that the pause between two songs is exact to the frame whatever the output buffers:
+// - Cue names the file that is to follow the playing song and the pause before it. The device opens it at
+//   once and has the output place it `pauseMs` after the playing song's last frame, on the output's own
+//   timeline. A cue is renewed by calling Cue again (a new file or pause replaces it) until about a second
+//   before the playing song's last frame is heard; from then on it stays as it is. A file that cannot be
+//   opened makes no cue (the later Open fails at its own step); Uncue drops the cue.
+// - A cue lasts while the song plays, is paused or resumed. Stop, Play, a Position write, Open of another
+//   file, and Close before the song has ended drop it.
+// - Once the song has been heard to its end (its Successful notice), Close keeps the cue, and an Open of the
+//   cued file takes it: the device is then open on that file and its sound already placed (or sounding);
+//   the Play that follows gives it its notice and changes nothing that is heard. The handler that waits
+//   between the notice and that Open does so for the same pause as the cue's: what is seen follows what is
+//   heard.
+// - Everything runs on the event thread, and only Open and Cue read the file (its header): the sound is
+//   decoded ahead by the source's own feeder thread, so no command waits for a slow disk.
+class MediaDevice : public QObject, private AudioLane::Listener {
     Q_OBJECT
 public:
     // Opens the file a device plays; tests give one whose bytes stall or fail.
     using FileOpener =
         std::function<std::unique_ptr<SoundFile>(const std::string& fileName, DeviceType type)>;
 
-    MediaDevice(DeviceType type, AudioOutput& output, QObject* parent = nullptr);
+    // `laneName`: what the desktop's sound settings call this player's stream.
+    MediaDevice(DeviceType type, AudioOutput& output, std::string laneName, QObject* parent = nullptr);
     ~MediaDevice() override;
 
     DeviceType Type() const { return m_type; }
@@ -62,7 +82,9 @@ public:
     void SetPosition(std::int32_t milliseconds);
     std::int32_t Length() const;
     MediaMode Mode() const;
-    bool IsOpen() const { return m_voice != nullptr; }
+    bool IsOpen() const { return m_source != nullptr; }
+    void Cue(const std::string& fileName, std::int32_t pauseMs);
+    void Uncue();
 
     // False: the next command sends no notice of its own.
     bool Notify = true;
@@ -76,30 +98,52 @@ public:
 
 private:
     enum class State { Stopped, Playing, Paused };
+    struct Cued;
 
     void requireOpen() const;
     bool takeNotify();
     void close();
-    // Takes the voice off the output; an end it reported meanwhile no longer counts.
-    void detach();
+    AudioLane& lane();
+    // The current play has been heard to its end.
+    bool playHeardToEnd() const;
+    // Ends the current play where it is heard; its end no longer counts.
+    void endPlay();
+    void dropCue();
+    std::int64_t heardFrame() const;
     void endPendingNotice(NotifyResult result, const std::string& error = {});
     void postNotice(NotifyResult result, const std::string& error);
     void deliver(NotifyResult result, const std::string& error);
-    // The voice's play has ended (a ring of the doorbell), or the output has lost its device.
-    void voiceEnded();
-    void outputLost(const std::string& reason);
+    // The lane has told the end of a play (through the wake-up), or that the output lost its device.
+    void playEndedHere();
+    void playEnded(std::uint64_t id) noexcept override;
+    void lost(const std::string& reason) override;
 
     DeviceType m_type;
     AudioOutput& m_output;
+    const std::string m_laneName;
     FileOpener m_opener;
-    // Made on the first Play, so that a device that only opens files (Count) sets up nothing.
-    std::unique_ptr<Doorbell> m_doorbell;
-    std::unique_ptr<FileVoice> m_voice;
-    // Event thread only.
+    // Made on the first Play or Cue, so that a device that only opens files (Count) sets up nothing.
+    std::unique_ptr<EventLoopWakeup> m_wakeup;
+    std::unique_ptr<AudioLane> m_lane;
+    std::unique_ptr<FileSource> m_source;
+    std::unique_ptr<Cued> m_cue;
+    // Event thread only. The current play (0: none) and where in the file it started, at which rate it
+    // runs; the file frame the device stands at while no play runs.
+    std::uint64_t m_playId = 0;
+    std::uint64_t m_lastId = 0;
+    std::int64_t m_playFrom = 0;
+    int m_playRate = 0;
+    std::int64_t m_frame = 0;
+    // Open took the cued play, which the next Play adopts.
+    bool m_adopted = false;
+    // The last play ended by being heard to its end: a Close keeps the cue.
+    bool m_endedWhole = false;
+    // While a loss is told: the lane holds the play no more.
+    bool m_lost = false;
     State m_state = State::Stopped;
-    bool m_attached = false;
     bool m_noticePending = false;
-    std::uint64_t m_generation = 0;
     NotifyResult m_notifyValue = NotifyResult::Successful;
     std::string m_notifyError;
+    // The latest play the lane has heard to its end; written on the output's thread.
+    std::atomic<std::uint64_t> m_heardToEnd{0};
 };

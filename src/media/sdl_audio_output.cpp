@@ -1,21 +1,19 @@
 #include "media/sdl_audio_output.h"
 
-#include "media/audio_source.h"
+#include "media/lane_timeline.h"
 #include "media/sdl_conversion.h"
-#include "media/sdl_voice.h"
+#include "media/sdl_lane.h"
 #include "toolkit/failure.h"
 
 #include <SDL2/SDL.h>
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
 
-// The device buffer, the frames the callback is asked for at a time. It is the granularity with which a
-// song's end and the next one's start are handed to the sound server, and so the most by which a pause
-// can come out long; what the server keeps buffered guards against dropouts.
+// The device buffer, the frames the callback is asked for at a time, and so the most by which a cut
+// comes late; what the server keeps buffered guards against dropouts.
 // - SDL's PulseAudio driver (PulseAudio, and PipeWire through pipewire-pulse) asks the server to buffer one
 //   device buffer only, unless PULSE_LATENCY_MSEC asks for more: set as a default below, the server holds
 //   30 ms while buffers of 2.9 ms are handed out (the server still takes them in requests of a quarter of
@@ -34,43 +32,65 @@ int bufferFramesFor(const char* driver) {
 constexpr const char* ServerBufferMs = "30";
 
 constexpr auto WatchInterval = std::chrono::milliseconds(200);
+constexpr auto OpeningPollInterval = std::chrono::milliseconds(10);
+// A command waits this long for an open to answer, so that a failure to open is its own failure; a later
+// answer comes through the watch.
+constexpr auto OpenAnswerWait = std::chrono::milliseconds(80);
+// Far longer than any open takes (up to 50 ms on PipeWire here), short enough not to pass for a hang.
+constexpr auto OpenTimeout = std::chrono::seconds(2);
 // No callback for this long while the device runs: its sound server has stopped taking sound. Normal gaps
 // between callbacks stay below 140 ms even with 4096-frame buffers.
 constexpr std::int64_t StalledAfterNs = 500'000'000;
-// Longer than the longest pause between songs, so the device stays open across it.
-constexpr std::int64_t IdleCloseAfterNs = 10'500'000'000;
+// Until the first callback: a sink waking from suspend takes its time to ask for sound.
+constexpr std::int64_t FirstCallbackWithinNs = 2'000'000'000;
+// A new output waits this long for the devices of the one before to close, before it starts SDL again.
+constexpr auto SettleWait = std::chrono::seconds(2);
 
-// Holds SDL's device lock for one scope.
-class DeviceLock {
-public:
-    explicit DeviceLock(SDL_AudioDeviceID device) : m_device(device) {
-        if (m_device != 0)
-            SDL_LockAudioDevice(m_device);
-    }
-    ~DeviceLock() {
-        if (m_device != 0)
-            SDL_UnlockAudioDevice(m_device);
-    }
-    DeviceLock(const DeviceLock&) = delete;
-    DeviceLock& operator=(const DeviceLock&) = delete;
+// SDL_QuitSubSystem calls that an output gone could not make while its devices still closed.
+int owedQuits = 0;
 
-private:
-    SDL_AudioDeviceID m_device;
-};
+void startSdl() {
+    if (owedQuits > 0 && SdlDevices::settle(SettleWait))
+        for (; owedQuits > 0; --owedQuits)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // SDL would otherwise take SIGINT and SIGTERM for itself and the program would not end on them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A default for libpulse, which reads it when SDL's stream connects; a value of the user's own stays.
+    // The program itself reads no environment variable.
+    setenv("PULSE_LATENCY_MSEC", ServerBufferMs, 0);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        throw MediaFailure(std::string("There is no sound output: ") + SDL_GetError());
+}
 
 } // namespace
 
-SdlAudioOutput::SdlAudioOutput() {
-    m_watch.setInterval(WatchInterval);
+SdlAudioOutput::Guard::Guard(const SdlAudioOutput& output) : m_device(output.m_device) {
+    if (m_device != 0)
+        SDL_LockAudioDevice(m_device);
+}
+
+SdlAudioOutput::Guard::~Guard() {
+    if (m_device != 0)
+        SDL_UnlockAudioDevice(m_device);
+}
+
+SdlAudioOutput::SdlAudioOutput(std::chrono::milliseconds idleClose) : m_idleClose(idleClose) {
     QObject::connect(&m_watch, &QTimer::timeout, &m_context, [this] { watch(); });
 }
 
-// The device stops calling back before the voices it reads from go; SDL quits once it is closed.
+// The device stops calling back before the lanes it reads go; SDL quits once its devices are closed, or
+// when the next output starts.
 SdlAudioOutput::~SdlAudioOutput() {
     close();
-    m_devices.finishCloses();
-    if (m_initialised)
+    m_devices.finish();
+    if (m_initialised && SdlDevices::settle(std::chrono::milliseconds(0)))
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    else if (m_initialised)
+        ++owedQuits;
+}
+
+std::unique_ptr<AudioLane> SdlAudioOutput::openLane(const std::string&, AudioLane::Listener& listener) {
+    return std::make_unique<SdlLane>(*this, listener);
 }
 
 std::int64_t SdlAudioOutput::nowNs() {
@@ -78,15 +98,11 @@ std::int64_t SdlAudioOutput::nowNs() {
         .count();
 }
 
-void SdlAudioOutput::open() {
+void SdlAudioOutput::needSound() {
+    if (m_device != 0 || m_opening)
+        return;
     if (!m_initialised) {
-        // SDL would otherwise take SIGINT and SIGTERM for itself and the program would not end on them.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        // A default for libpulse, which reads it when SDL's stream connects; a value of the user's own
-        // stays. The program itself reads no environment variable.
-        setenv("PULSE_LATENCY_MSEC", ServerBufferMs, 0);
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-            throw MediaFailure(std::string("There is no sound output: ") + SDL_GetError());
+        startSdl();
         m_initialised = true;
         m_bufferFrames = bufferFramesFor(SDL_GetCurrentAudioDriver());
     }
@@ -98,117 +114,110 @@ void SdlAudioOutput::open() {
     wanted.callback = &SdlAudioOutput::fill;
     wanted.userdata = this;
     m_mixer.reserve(m_bufferFrames);
-    m_mixer.restartCount();
-    m_anchor.reset();
+    m_openStarted = SteadyClock::now();
+    const SdlDevices::Answer answer = m_devices.open(wanted, OpenAnswerWait);
+    switch (answer.state) {
+    case SdlDevices::Answer::State::Opened:
+        start(answer.device);
+        return;
+    case SdlDevices::Answer::State::Failed:
+        throw MediaFailure("The sound output cannot be opened: " + answer.failure);
+    case SdlDevices::Answer::State::Opening:
+        m_opening = true;
+        m_watch.start(OpeningPollInterval);
+        return;
+    }
+}
+
+void SdlAudioOutput::start(SDL_AudioDeviceID device) {
+    m_opening = false;
     m_deviceStopped.store(false);
-    std::string failure;
-    const SDL_AudioDeviceID device = m_devices.open(wanted, failure);
-    if (device == 0)
-        throw MediaFailure("The sound output cannot be opened: " + failure);
-    const std::int64_t now = nowNs();
-    m_lastCallbackNs.store(now);
-    m_lastSoundNs.store(now);
+    m_startedNs = nowNs();
+    m_lastCallbackNs.store(0);
+    m_lastSoundNs.store(m_startedNs);
     m_callbackDevice.store(device);
     m_feeding.store(true);
     m_device = device;
-    SDL_PauseAudioDevice(m_device, 0);
-    m_watch.start();
+    m_running = false;
+    m_watch.start(WatchInterval);
+}
+
+void SdlAudioOutput::run() {
+    if (m_device != 0 && !m_running)
+        SDL_PauseAudioDevice(m_device, 0);
+    m_running = m_device != 0;
 }
 
 void SdlAudioOutput::close() {
     m_watch.stop();
+    if (m_opening) {
+        m_devices.abandon();
+        m_opening = false;
+    }
     if (m_device == 0)
         return;
     {
-        const DeviceLock lock(m_device);
+        const Guard guard(*this);
         m_feeding.store(false);
     }
     m_devices.close(m_device);
     m_device = 0;
-    m_anchor.reset();
-}
-
-void SdlAudioOutput::add(AudioSource& source) {
-    // A device lost or idle since the last look (the event thread may have been held by a long pause
-    // between songs) is closed first, so that the source goes to one that sounds.
-    if (m_device != 0)
-        watch();
-    if (m_device == 0)
-        open();
-    // After another source's end, this one starts where the time that passed since that end was reported
-    // puts it in the stream.
-    std::int64_t startFrame = 0;
-    if (m_anchor) {
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - m_anchor->removed);
-        startFrame = m_anchor->frame + elapsed.count() * MixRate / 1'000'000'000;
-    }
-    auto voice = std::make_unique<SdlVoice>(source, startFrame);
-    {
-        const DeviceLock lock(m_device);
-        m_mixer.add(std::move(voice));
-    }
-    // The sound starts once the calling event has been handled: a seek while paused adds and pauses the
-    // source in one event, and must sound nothing.
-    QMetaObject::invokeMethod(
-        &m_context,
-        [this, &source] {
-            const DeviceLock lock(m_device);
-            m_mixer.release(source);
-        },
-        Qt::QueuedConnection);
-}
-
-void SdlAudioOutput::setPaused(AudioSource& source, bool paused) {
-    if (!paused && m_device != 0)
-        watch();
-    if (!paused && m_device == 0)
-        open();
-    const DeviceLock lock(m_device);
-    m_mixer.setPaused(source, paused);
-}
-
-void SdlAudioOutput::remove(AudioSource& source) {
-    std::unique_ptr<SdlVoice> gone;
-    {
-        const DeviceLock lock(m_device);
-        gone = m_mixer.remove(source);
-    }
-    if (gone && gone->drained() && m_device != 0)
-        m_anchor = Anchor{gone->endFrame(), SteadyClock::now()};
 }
 
 bool SdlAudioOutput::busy() const {
-    const DeviceLock lock(m_device);
+    const Guard guard(*this);
     return m_mixer.busy();
 }
 
+void SdlAudioOutput::watchOpening() {
+    const SdlDevices::Answer answer = m_devices.answer();
+    switch (answer.state) {
+    case SdlDevices::Answer::State::Opened:
+        start(answer.device);
+        run();
+        return;
+    case SdlDevices::Answer::State::Failed:
+        loseDevice("it cannot be opened: " + answer.failure);
+        return;
+    case SdlDevices::Answer::State::Opening:
+        if (SteadyClock::now() - m_openStarted > OpenTimeout)
+            loseDevice("the sound server does not answer");
+        return;
+    }
+}
+
 void SdlAudioOutput::watch() {
-    const std::int64_t silentNs = nowNs() - m_lastCallbackNs.load();
+    if (m_opening)
+        return watchOpening();
+    const std::int64_t now = nowNs();
+    const std::int64_t lastCallback = m_lastCallbackNs.load();
     if (m_deviceStopped.load())
         loseDevice(std::string("SDL's ") + SDL_GetCurrentAudioDriver() + " driver stopped the device");
-    else if (silentNs > StalledAfterNs)
-        loseDevice("the sound server has taken no sound for " + std::to_string(silentNs / 1'000'000) + " ms");
-    else if (!busy() && nowNs() - m_lastSoundNs.load() > IdleCloseAfterNs)
+    else if (lastCallback == 0 && now - m_startedNs > FirstCallbackWithinNs)
+        loseDevice("the sound server has not asked for sound since the device opened");
+    else if (lastCallback != 0 && now - lastCallback > StalledAfterNs)
+        loseDevice("the sound server has taken no sound for " +
+                   std::to_string((now - lastCallback) / 1'000'000) + " ms");
+    else if (!busy() && now - m_lastSoundNs.load() > m_idleClose.count() * 1'000'000)
         close();
 }
 
-// Every voice is told after the device has closed, so that its owner may take it off and play again; the
-// next open finds the server that is there then.
+// The lanes are told after the device has closed, so that their owners may play again at once; the next
+// open finds the server that is there then.
 void SdlAudioOutput::loseDevice(const std::string& reason) {
-    std::vector<AudioSource*> sources;
+    std::vector<AudioLane::Listener*> listeners;
     {
-        const DeviceLock lock(m_device);
-        sources = m_mixer.loseAll();
+        const Guard guard(*this);
+        listeners = m_mixer.loseAll();
     }
     close();
     const std::string message = "The sound output was lost (" + reason + ")";
-    for (AudioSource* source : sources)
-        source->lost(message);
+    for (AudioLane::Listener* listener : listeners)
+        listener->lost(message);
 }
 
 // The audio thread, with the device lock held. A device that SDL has marked stopped takes nothing more
-// from the voices, although SDL still calls this to keep its own pace.
+// from the lanes, although SDL still calls this to keep its own pace.
 void SDLCALL SdlAudioOutput::fill(void* output, Uint8* stream, int length) noexcept {
     auto& self = *static_cast<SdlAudioOutput*>(output);
     auto* mix = reinterpret_cast<float*>(stream);

@@ -2,6 +2,7 @@
 
 #include "media/audio_output.h"
 #include "media/mixer.h"
+#include "media/pause_limit.h"
 #include "media/sdl_devices.h"
 
 #include <QObject>
@@ -10,63 +11,83 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 
-// The sound card, through SDL's audio subsystem: one device for the program, opened on the first add, with
-// every source a voice of a small mixer. The device runs without a pause while it is open, so its stream
-// counts frames as a clock does: a source added after another one's end is placed at the frame that the
-// time since then names. It closes once nothing has sounded for longer than the longest pause between
-// songs, and when its sound server goes away; the next add opens it again.
+// The sound card, through SDL's audio subsystem: one device for the program, stereo float at MixRate,
+// opened on the first play, with every lane a strip of a small mixer. It stays open between songs and
+// closes once nothing has sounded for longer than the longest pause between them; a lost device (its
+// sound server gone or stopped, SDL's driver stopped) is told to the lanes that held plays; the next play
+// opens it again.
 //
-// Threads: the event thread calls everything; SDL's audio thread runs the callback, which only mixes what
-// the voices' rings hold.
+// Threads: the event thread calls everything; SDL's audio thread runs the callback, which only mixes.
 class SdlAudioOutput : public AudioOutput {
 public:
-    SdlAudioOutput();
+    static constexpr std::chrono::milliseconds DefaultIdleClose{LongestPauseMs + 500};
+
+    // `idleClose`: how long nothing sounds before the device closes.
+    explicit SdlAudioOutput(std::chrono::milliseconds idleClose = DefaultIdleClose);
     ~SdlAudioOutput() override;
     SdlAudioOutput(const SdlAudioOutput&) = delete;
     SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
 
-    void add(AudioSource& source) override;
-    void setPaused(AudioSource& source, bool paused) override;
-    void remove(AudioSource& source) override;
+    std::unique_ptr<AudioLane> openLane(const std::string& name, AudioLane::Listener& listener) override;
 
-    // The SDL device is open.
-    bool isOpen() const { return m_device != 0; }
-    // Some voice sounds, or is about to.
+    // The SDL device is open (or opening).
+    bool isOpen() const { return m_device != 0 || m_opening; }
+    // Some lane sounds, or is about to.
     bool busy() const;
 
 private:
+    friend class SdlLane;
     using SteadyClock = std::chrono::steady_clock;
 
-    void open();
+    // SDL's device lock for one scope, while the device runs.
+    class Guard {
+    public:
+        explicit Guard(const SdlAudioOutput& output);
+        ~Guard();
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        SDL_AudioDeviceID m_device;
+    };
+
+    // Opens the device unless it is open or opening, without starting it yet; MediaFailure with SDL's
+    // text when it cannot.
+    void needSound();
+    // Starts the device opened by needSound(), once the command that needed it has taken effect, so that
+    // its first buffer holds the command's sound.
+    void run();
+    void start(SDL_AudioDeviceID device);
     void close();
-    // Every few hundred milliseconds while the device is open: a lost device, a long silence.
+    // Every few hundred milliseconds while the device is open, more often while it opens: an open that
+    // answered, a lost device, a long silence.
     void watch();
+    void watchOpening();
     void loseDevice(const std::string& reason);
     static void SDLCALL fill(void* output, Uint8* stream, int length) noexcept;
     static std::int64_t nowNs();
 
+    const std::chrono::milliseconds m_idleClose;
     bool m_initialised = false;
     int m_bufferFrames = 0;
     SdlDevices m_devices;
     SDL_AudioDeviceID m_device = 0;
-    Mixer m_mixer;
+    bool m_running = false;
+    // An open started by a command that did not answer in the time a command may wait.
+    bool m_opening = false;
+    SteadyClock::time_point m_openStarted;
+    std::int64_t m_startedNs = 0;
     QObject m_context;
     QTimer m_watch;
-    // The end of the last source that sounded to its end and was removed: the device frame after its last
-    // one, and when it was removed. Event thread only.
-    struct Anchor {
-        std::int64_t frame;
-        SteadyClock::time_point removed;
-    };
-    std::optional<Anchor> m_anchor;
+    // Shared with the callback under the device lock (mix() only runs there).
+    Mixer m_mixer;
     // Shared with the callback. It mixes only while m_feeding (cleared under the device lock before the
     // device closes), and checks SDL's status of m_callbackDevice.
     std::atomic<bool> m_feeding{false};
     std::atomic<SDL_AudioDeviceID> m_callbackDevice{0};
-    // Written by the callback, read by watch(); nanoseconds of the steady clock.
+    // Written by the callback, read by watch(); nanoseconds of the steady clock, 0 before the first call.
     std::atomic<std::int64_t> m_lastCallbackNs{0};
     std::atomic<std::int64_t> m_lastSoundNs{0};
     std::atomic<bool> m_deviceStopped{false};

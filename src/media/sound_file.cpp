@@ -1,5 +1,6 @@
 #include "media/sound_file.h"
 
+#include "media/audio_source.h"
 #include "media/byte_source.h"
 #include "media/sdl_conversion.h"
 #include "media/wave_header.h"
@@ -12,11 +13,6 @@
 #include <utility>
 
 namespace {
-
-// Files of more than 8 channels are folded to stereo before they are converted (see FileVoice).
-int convertedChannels(int channels) {
-    return channels > 8 ? 2 : channels;
-}
 
 // libsndfile's sentences end in a full stop, and the error box adds its own.
 std::string withoutFullStop(std::string text) {
@@ -88,10 +84,18 @@ void SoundFile::open(DeviceType type) {
         refuse(invalidRate(static_cast<std::uint32_t>(m_info.samplerate)));
     if (m_info.channels <= 0)
         refuse(invalidChannels(static_cast<std::uint32_t>(m_info.channels)));
-    const std::string refusal = sdlConversionRefusal(convertedChannels(m_info.channels), m_info.samplerate);
+    const std::string refusal = sdlConversionRefusal(AudioSource::OutputChannels, m_info.samplerate);
     if (!refusal.empty())
         refuse("its sample rate of " + std::to_string(m_info.samplerate) +
                " Hz is more than the sound output can play (" + withoutFullStop(refusal) + ")");
+}
+
+std::vector<int> SoundFile::channelMap() const {
+    std::vector<int> map(static_cast<std::size_t>(m_info.channels));
+    const int bytes = static_cast<int>(map.size() * sizeof(int));
+    if (sf_command(m_file, SFC_GET_CHANNEL_MAP_INFO, map.data(), bytes) == SF_TRUE)
+        return map;
+    return {};
 }
 
 void SoundFile::refuse(const std::string& reason) {
@@ -143,16 +147,22 @@ std::int64_t SoundFile::frameAt(std::int32_t milliseconds) const {
     return (std::int64_t{milliseconds} * m_info.samplerate + 999) / 1000;
 }
 
+// The frames before a failure are given first; the failure comes with the read after them.
 std::int64_t SoundFile::read(float* samples, std::int64_t frames) {
-    const std::int64_t got = sf_readf_float(m_file, samples, frames);
+    if (!m_pendingFailure.empty())
+        throw MediaFailure(std::exchange(m_pendingFailure, {}));
+    const std::int64_t got = std::max<std::int64_t>(sf_readf_float(m_file, samples, frames), 0);
     if (got < frames && !m_readFailure.empty())
-        throw MediaFailure("Cannot read " + m_fileName + ": " + std::exchange(m_readFailure, {}));
-    if (got < frames && sf_error(m_file) != SF_ERR_NO_ERROR)
-        throw MediaFailure("Cannot decode " + m_fileName + ": " + withoutFullStop(sf_strerror(m_file)));
-    return std::max<std::int64_t>(got, 0);
+        m_pendingFailure = "Cannot read " + m_fileName + ": " + std::exchange(m_readFailure, {});
+    else if (got < frames && sf_error(m_file) != SF_ERR_NO_ERROR)
+        m_pendingFailure = "Cannot decode " + m_fileName + ": " + withoutFullStop(sf_strerror(m_file));
+    if (got == 0 && !m_pendingFailure.empty())
+        throw MediaFailure(std::exchange(m_pendingFailure, {}));
+    return got;
 }
 
 void SoundFile::seek(std::int64_t frame) {
+    m_pendingFailure.clear();
     if (sf_seek(m_file, frame, SEEK_SET) < 0)
         throw MediaFailure("Cannot move in " + m_fileName + ": " +
                            (m_readFailure.empty() ? withoutFullStop(sf_strerror(m_file))

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sndfile.h>
 #include <string>
+#include <vector>
 
 class ByteSource;
 
@@ -26,6 +27,9 @@ public:
     std::int64_t frames() const { return m_info.frames; }
     int sampleRate() const { return m_info.samplerate; }
     int channels() const { return m_info.channels; }
+    // Where each channel is meant to sound (libsndfile's SF_CHANNEL_MAP_...): from the file where it says,
+    // otherwise the usual order for its channel count.
+    std::vector<int> channelMap() const;
     // Whole milliseconds, truncated; 0 when the file does not tell its length.
     std::int32_t lengthMs() const;
     // The time of a frame in whole milliseconds (truncated, at most the largest int32), and the first frame
@@ -34,7 +38,8 @@ public:
     std::int64_t frameAt(std::int32_t milliseconds) const;
 
     // Reads up to `frames` frames of interleaved float samples at the read point; fewer only where the
-    // sound ends. MediaFailure naming the file and the reason when it cannot be read or decoded.
+    // sound ends or a failure follows. MediaFailure naming the file and the reason when it cannot be read or
+    // decoded: the frames before that point come first, the failure with the next read.
     std::int64_t read(float* samples, std::int64_t frames);
     // Moves the read point to `frame`, 0 to frames(); MediaFailure when the file cannot be moved in.
     void seek(std::int64_t frame);
@@ -56,6 +61,8 @@ private:
     // libsndfile's read point in the bytes, and the reason of the last failed read (empty: none).
     std::int64_t m_offset = 0;
     std::string m_readFailure;
+    // A failure found after a read that still gave frames, for the next read.
+    std::string m_pendingFailure;
     SNDFILE* m_file = nullptr;
     SF_INFO m_info{};
 };

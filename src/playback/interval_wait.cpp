@@ -6,13 +6,16 @@
 
 #include <algorithm>
 
+int pauseBetweenSongsMs(const SpinEdit& interval) {
+    return std::clamp(interval.Value(), interval.MinValue(), interval.MaxValue());
+}
+
 void waitBetweenSongs(TFormMain& form) {
     const auto held = form.holdEvents();
     Clock& clock = form.services().clock;
     const SpinEdit& interval = *form.SpinInterval;
     const std::int64_t start = clock.NowMs();
-    const std::int64_t deadline =
-        start + std::clamp(interval.Value(), interval.MinValue(), interval.MaxValue());
+    const std::int64_t deadline = start + pauseBetweenSongsMs(interval);
     for (std::int64_t now = clock.NowMs(); now <= deadline; now = clock.NowMs())
         clock.SleepMs(deadline - now + 1);
 }

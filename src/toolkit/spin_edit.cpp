@@ -15,6 +15,7 @@ SpinEdit::SpinEdit(int minValue, int maxValue, int increment, QWidget* parent)
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     setKeyboardTracking(true);
     lineEdit()->setText(QString::number(m_min));
+    connect(lineEdit(), &QLineEdit::textChanged, this, &SpinEdit::Changed);
 }
 
 namespace {

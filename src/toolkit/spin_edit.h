@@ -24,6 +24,12 @@ public:
     int MaxValue() const { return m_max; }
 
     void stepBy(int steps) override;
+
+signals:
+    // The text changed, by typing, a step or SetValue.
+    void Changed();
+
+public:
     QValidator::State validate(QString& input, int& pos) const override;
 
 protected:

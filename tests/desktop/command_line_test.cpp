@@ -1,13 +1,7 @@
-#include "support/form_fixture.h"
 #include "support/private_bus.h"
-#include "support/rows.h"
 #include "support/temp_dir.h"
 #include "support/wav_writer.h"
-#include "toolkit/list_box.h"
 
-#include <QAction>
-#include <QLabel>
-#include <QPushButton>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -66,29 +60,6 @@ TEST(CommandLine, AnswersWithoutADisplay) {
     }
     const ChildResult usage = runWhileServing(Program, {"--help"}, withoutDisplay());
     EXPECT_TRUE(usage.out.contains("--version")) << usage.out.toStdString();
-}
-
-// A list that cannot be read is told as Open tells it, and the list stays as it was.
-TEST(CommandLine, ListThatCannotBeReadIsToldByName) {
-    TempDir dir;
-    const std::string fifo = dir.file("pipe.slt");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& name :
-         {dir.mkdir("folder.slt"), fifo, dir.file("gone.slt"), dir.file("caf\xe9 gone.slt")}) {
-        FormFixture f;
-        f.form->ListSong->Append("kept");
-        f.form->Dispatch([&] { f.form->openSongList(name); });
-        EXPECT_EQ(f.boxes.texts("info"), std::vector<std::string>{"Cannot read " + name});
-        EXPECT_EQ(rowsOf(*f.form->ListSong), std::vector<std::string>{"kept"});
-        EXPECT_TRUE(f.form->SongListFile.empty());
-    }
-    FormFixture f;
-    const std::string named = dir.write("caf\xe9.slt", "/songs/a.wav\r\n/songs/b.wav\r\n");
-    f.form->Dispatch([&] { f.form->openSongList(named); });
-    EXPECT_EQ(rowsOf(*f.form->ListSong), (std::vector<std::string>{"/songs/a.wav", "/songs/b.wav"}));
-    EXPECT_EQ(f.form->SongListFile, named);
-    EXPECT_EQ(f.form->LabelSongCount->text(), "2");
-    EXPECT_TRUE(f.form->ButtonPlay->isEnabled());
 }
 
 // The program itself, started as the desktop starts it, with the list's name as bytes; it is then driven

@@ -1,4 +1,5 @@
 #include "support/form_fixture.h"
+#include "support/settings_text_cases.h"
 #include "support/temp_dir.h"
 #include "toolkit/current_directory.h"
 #include "toolkit/directory_list_box.h"
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -136,8 +138,10 @@ TEST_F(SettingsFile, ExitWritesTwoLinesIntoStartDirAndNextStartReadsThem) {
         }
         const std::string expected =
             "workdirectory=" + c.browseTo + "\r\ninterval=" + std::to_string(c.interval) + "\r\n";
-        EXPECT_EQ(readBytes(settings), expected);
-        EXPECT_EQ(expected.size(), 14 + c.browseTo.size() + 2 + 9 + std::to_string(c.interval).size() + 2);
+        const std::string written = readBytes(settings);
+        EXPECT_EQ(written, expected);
+        // The directory line holds the whole name, however long: the line ends where the name does.
+        EXPECT_EQ(written.find("\r\n"), std::string("workdirectory=").size() + c.browseTo.size());
         if (c.browseTo != c.startIn) {
             EXPECT_FALSE(std::filesystem::exists(c.browseTo + "/tunedeck.ini"));
         }
@@ -223,47 +227,19 @@ TEST_F(SettingsFile, ClosingTheWindowWritesNothing) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(settingsName())));
 }
 
-struct IntervalCase {
-    std::string text;
-    std::optional<int> value; // nullopt: a conversion failure
-};
-
-TEST(IntervalText, BlanksSignDecimalOrHexPattern) {
-    const IntervalCase cases[] = {
-        {"2000", 2000},
-        {" 1500", 1500},
-        {"   -12", -12},
-        {"+7", 7},
-        {"$5DC", 1500},
-        {"$5dc", 1500},
-        {"-$5DC", -1500},
-        {"$FFFFFFFF", -1},
-        {"$000000001", 1},
-        {"2147483647", 2147483647},
-        {"-2147483648", -2147483647 - 1},
-        {"0012", 12},
-        {"2147483648", {}},
-        {"$100000000", {}},
-        {"", {}},
-        {" ", {}},
-        {"+", {}},
-        {"-", {}},
-        {"$", {}},
-        {"1500 ", {}},
-        {"15 00", {}},
-        {"\t1500", {}},
-        {"- 12", {}},
-        {"0x10", {}},
-        {"$5DG", {}},
-        {"1e3", {}},
-        {"1500\r", {}},
-    };
-    for (const IntervalCase& c : cases) {
+// The interval line is read by the settings rule for integers, then clamped to the field's range; a text the
+// rule refuses leaves the default and is told. A text holding a line end cannot stand on one line.
+TEST_F(SettingsFile, TheIntervalLineIsReadByTheSettingsRule) {
+    for (const SettingsTextCase& c : settingsTextCases()) {
+        if (c.text.find_first_of("\r\n") != std::string::npos)
+            continue;
         SCOPED_TRACE("'" + c.text + "'");
-        if (c.value)
-            EXPECT_EQ(settingsTextToInt(c.text), *c.value);
-        else
-            EXPECT_THROW(settingsTextToInt(c.text), ConversionFailure);
+        dir.write("tunedeck.ini", "workdirectory=" + music + "\r\ninterval=" + c.text + "\r\n");
+        enter(start);
+        FormFixture f;
+        f.form->Create();
+        EXPECT_EQ(f.form->SpinInterval->Value(), c.value ? std::clamp(*c.value, 0, 10000) : 2000);
+        EXPECT_EQ(f.boxes.texts("error").size(), c.value ? 0u : 1u);
     }
 }
 

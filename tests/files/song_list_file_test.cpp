@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -98,9 +99,25 @@ TEST_F(SongListFiles, OpenEmptyFile) {
     EXPECT_EQ(w.windowTitle().toStdString(), name);
 }
 
-// A name that does not exist (or no longer does, once the dialog has closed) and a directory.
+// A name whose bytes are not UTF-8 names the same file.
+TEST_F(SongListFiles, OpenAListWhoseNameIsNotUtf8) {
+    const std::string name = dir.write("caf\xe9.slt", "/songs/a.wav\r\n/songs/b.wav\r\n");
+    f.dialogs.answers = {name};
+    w.MenuFileOpenSongList->trigger();
+    EXPECT_EQ(rowsOf(*w.ListSong), (std::vector<std::string>{"/songs/a.wav", "/songs/b.wav"}));
+    EXPECT_EQ(w.SongListFile, name);
+    EXPECT_EQ(w.LabelSongCount->text(), "2");
+    EXPECT_TRUE(w.ButtonPlay->isEnabled());
+    EXPECT_TRUE(f.boxes.calls.empty());
+}
+
+// A name that does not exist (or no longer does, once the dialog has closed), a directory, and a pipe that
+// must not wait for a writer.
 TEST_F(SongListFiles, OpenWhatCannotBeReadChangesNothing) {
-    for (const std::string& name : {dir.file("missing.slt"), dir.mkdir("folder.slt")}) {
+    const std::string fifo = dir.file("pipe.slt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name :
+         {dir.file("missing.slt"), dir.file("caf\xe9 gone.slt"), dir.mkdir("folder.slt"), fifo}) {
         SCOPED_TRACE(name);
         f.boxes.calls.clear();
         f.dialogs.answers = {name};

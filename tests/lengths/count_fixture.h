@@ -34,7 +34,7 @@ struct CountFixture : FormFixture {
 
     // The text the song list player fails with when it opens this file; empty when it opens.
     std::string playerFailure(const std::string& fileName) {
-        MediaDevice player(DeviceType::AutoSelect, audio);
+        MediaDevice player(DeviceType::AutoSelect, audio, "Song list");
         player.FileName = fileName;
         try {
             player.Open();

@@ -151,7 +151,8 @@ TEST(Count, StopsAtTheFirstSongThatCannotBeOpened) {
 }
 
 // Many songs in several formats, so that the lengths are read ahead on several threads: the rows are the
-// player's own lengths in song order, and a failure late in the list still stops at that song.
+// lengths the songs were written with, in song order, and a failure late in the list still stops at that
+// song.
 TEST(Count, LongListMatchesThePlayerRowForRow) {
     const WavSpec specs[] = {
         compactWav,
@@ -173,12 +174,15 @@ TEST(Count, LongListMatchesThePlayerRowForRow) {
             f.addRow(f.dir.write(name, "RIFF\x24\0\0\0WAVE"));
             continue;
         }
-        const std::string path = f.addSong(name, 37 * i + i % 3, wav);
-        MediaDevice player(DeviceType::AutoSelect, f.audio);
-        player.FileName = path;
-        player.Open();
+        // IMA ADPCM at 8 kHz is stored in blocks of 505 frames, the last one padded: its songs are whole
+        // blocks long, so that the file holds exactly what was written.
+        const bool adpcm = (wav.format & SF_FORMAT_SUBMASK) == SF_FORMAT_IMA_ADPCM;
+        const std::int64_t milliseconds = adpcm ? 505 * (i % 13) : 37 * i + i % 3;
+        f.addSong(name, milliseconds, wav);
+        // The whole frames written, in whole milliseconds.
+        const std::int64_t frames = wav.sampleRate * milliseconds / 1000;
         if (i < failing)
-            expected.push_back(MinSec(player.Length()));
+            expected.push_back(MinSec(frames * 1000 / wav.sampleRate));
     }
     f.count();
     EXPECT_EQ(f.lengths(), expected);

@@ -1,4 +1,5 @@
 #include "media/media_device.h"
+#include "support/faulty_bytes.h"
 #include "support/manual_audio.h"
 #include "support/notice_recorder.h"
 #include "support/temp_dir.h"
@@ -19,7 +20,7 @@ std::string waveBytes(int channels, std::uint32_t rate, std::uint32_t dataSizeFi
 }
 
 struct BadFileFixture {
-    BadFileFixture() : device(DeviceType::AutoSelect, audio) {}
+    BadFileFixture() : device(DeviceType::AutoSelect, audio, "Song list") {}
     // Plays the open file until the output has nothing more of it; true when it ended with a successful
     // notice.
     bool playsToACleanEnd() {
@@ -84,22 +85,32 @@ TEST(BadFiles, UnplayableFilesFailToOpenWithAReasonAUserUnderstands) {
     }
 }
 
-TEST(BadFiles, AFileThatVanishesOrShrinksWhilePlayingEndsCleanly) {
+// A file whose reads fail part-way (a stick pulled out) ends as a failure that names it and says why; one
+// cut shorter while it plays ends where its sound now ends. Either way, after the sound before.
+TEST(BadFiles, AFileThatVanishesOrShrinksWhilePlayingEndsAfterItsLastSound) {
+    // 44.1 kHz stereo 16-bit: a second of sound is 176400 bytes after the 44-byte header.
+    const std::int64_t halfSecond = 44 + 176400 / 2;
     for (const bool truncate : {false, true}) {
-        SCOPED_TRACE(truncate ? "truncated" : "deleted");
+        SCOPED_TRACE(truncate ? "truncated" : "vanished");
         BadFileFixture f;
+        if (!truncate)
+            f.device.setFileOpener(openWithFault(Fault{halfSecond, {}, "No such device"}));
         f.device.FileName = f.dir.file("going.wav");
         writeTone(f.device.FileName, 2000);
         f.device.Open();
         f.device.Play();
         f.audio.advance(100);
         if (truncate)
-            std::filesystem::resize_file(f.device.FileName, 44 + 4 * 22050);
-        else
-            std::filesystem::remove(f.device.FileName);
+            std::filesystem::resize_file(f.device.FileName, halfSecond);
         f.audio.advance(60'000);
-        EXPECT_EQ(f.recorder.deliver(), Notices{NotifyResult::Successful});
-        EXPECT_LE(f.device.Position(), f.device.Length());
+        EXPECT_EQ(f.recorder.deliver(), Notices{truncate ? NotifyResult::Successful : NotifyResult::Failure});
+        if (!truncate) {
+            EXPECT_NE(f.device.NotifyError().find(f.device.FileName + ": No such device"), std::string::npos)
+                << f.device.NotifyError();
+        }
+        EXPECT_EQ(f.audio.sounding(), 0);
+        EXPECT_GT(f.device.Position(), 0);
+        EXPECT_LE(f.device.Position(), truncate ? f.device.Length() : 500);
     }
 }
 

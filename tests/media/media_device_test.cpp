@@ -15,7 +15,7 @@ namespace {
 
 // One media device on the manual output, with the notices it delivered.
 struct DeviceFixture {
-    explicit DeviceFixture(DeviceType type = DeviceType::AutoSelect) : device(type, audio) {}
+    explicit DeviceFixture(DeviceType type = DeviceType::AutoSelect) : device(type, audio, "Song list") {}
     void open(const std::string& name, std::int64_t milliseconds, WavSpec wav = {}) {
         device.FileName = dir.file(name);
         writeTone(device.FileName, milliseconds, wav);

@@ -1,252 +1,313 @@
-#include "media/media_device.h"
 #include "media/sdl_audio_output.h"
+#include "support/counter_source.h"
 #include "support/event_loop.h"
-#include "support/faulty_bytes.h"
-#include "support/notice_recorder.h"
 #include "support/scoped_environment.h"
-#include "support/sink_recording.h"
+#include "support/sound_server.h"
 #include "support/temp_dir.h"
-#include "support/wav_writer.h"
 #include "toolkit/failure.h"
 
-#include <QTest>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <gtest/gtest.h>
-#include <thread>
 
-// These tests play real sound through SDL's dummy and disk drivers, so they wait for it; each waits at
-// most a few hundred milliseconds of sound.
+// The SDL output's lanes, played through SDL's disk driver, which writes the device stream into a file
+// that the tests read back, and against a private PulseAudio server for the faults of a server that hangs.
+// They wait for real sound, at most a few hundred milliseconds of it unless a pause asks for more.
 namespace {
 
-struct SdlPlayer {
-    explicit SdlPlayer(SdlAudioOutput& output) : device(DeviceType::WaveAudio, output) {}
-    // Writes a tone of `milliseconds` into `fileName` and opens the device on it.
-    void openTone(const std::string& fileName, std::int64_t milliseconds, WavSpec wav = {}) {
-        device.FileName = fileName;
-        writeTone(fileName, milliseconds, wav);
-        device.Open();
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int Rate = 44100;
+constexpr int WaitMs = 5000;
+
+// The disk driver writing into a file of the test's own; left() reads the first channel of what it wrote,
+// once every device has closed.
+struct DiskCapture {
+    TempDir dir;
+    ScopedEnvironment driver{"SDL_AUDIODRIVER", "disk"};
+    ScopedEnvironment file{"SDL_DISKAUDIOFILE", dir.file("capture.raw")};
+
+    std::vector<float> left() const {
+        EXPECT_TRUE(SdlDevices::settle(std::chrono::milliseconds(WaitMs)));
+        const std::string bytes = readBytes(dir.file("capture.raw"));
+        std::vector<float> samples(bytes.size() / sizeof(float));
+        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+        std::vector<float> channel;
+        for (std::size_t i = 0; i < samples.size(); i += 2)
+            channel.push_back(samples[i]);
+        return channel;
     }
-    MediaDevice device;
-    NoticeRecorder recorder{device};
 };
 
-constexpr int NoticeTimeoutMs = 5000;
-
-bool endsSuccessfully(SdlPlayer& player) {
-    return QTest::qWaitFor([&] { return !player.recorder.notices.empty(); }, NoticeTimeoutMs) &&
-           player.recorder.deliver() == Notices{NotifyResult::Successful};
+std::int64_t firstNonzero(const std::vector<float>& heard, std::int64_t from = 0) {
+    for (auto i = static_cast<std::size_t>(from); i < heard.size(); ++i)
+        if (heard[i] != 0)
+            return static_cast<std::int64_t>(i);
+    return -1;
 }
 
-// Plays the open device; the test is skipped when the machine has no sound output at all.
-#define PLAY_OR_SKIP(device)                                                                                 \
-    try {                                                                                                    \
-        (device).Play();                                                                                     \
-    } catch (const MediaFailure& failure) {                                                                  \
-        GTEST_SKIP() << "no sound output: " << failure.what();                                               \
-    }
-
-std::vector<float> readRawFloats(const std::string& fileName) {
-    const std::string bytes = readBytes(fileName);
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-    return samples;
+// The frames of `source` heard unfaded from `at` on, one after another from `frame` on.
+std::int64_t runOf(const std::vector<float>& heard, std::int64_t at, const CounterSource& source,
+                   std::int64_t frame) {
+    std::int64_t length = 0;
+    while (static_cast<std::size_t>(at + length) < heard.size() && frame + length < source.frames() &&
+           heard[static_cast<std::size_t>(at + length)] == source.value(frame + length))
+        ++length;
+    return length;
 }
 
-TEST(SdlOutput, EveryWaveVariantPlaysToItsEndAndTheOutputStaysOpenBetween) {
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
-    TempDir dir;
-    SdlAudioOutput output;
-    SdlPlayer player(output);
-    const WavSpec variants[] = {
-        {44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16},    {8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_U8},
-        {48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_24},    {96000, 4, SF_FORMAT_WAVEX | SF_FORMAT_PCM_32},
-        {22050, 6, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},   {44100, 12, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
-        {11025, 1, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM},
+// Where the sound of `source` goes on as it is (two frames in a row unfaded) from `at` on, and its frame
+// there; {-1, -1} for nowhere.
+std::pair<std::int64_t, std::int64_t> firstPlain(const std::vector<float>& heard, std::int64_t at,
+                                                 const CounterSource& source) {
+    const auto plain = [&](std::int64_t i) {
+        const float sample = heard[static_cast<std::size_t>(i)];
+        return sample != 0 && sample == source.value(source.frameOf(sample));
     };
-    for (const WavSpec& wav : variants) {
-        SCOPED_TRACE(testing::Message() << wav.sampleRate << " Hz, " << wav.channels << " ch, format "
-                                        << std::hex << wav.format);
-        player.openTone(dir.file("v.wav"), 60, wav);
-        PLAY_OR_SKIP(player.device);
-        EXPECT_TRUE(output.busy());
-        EXPECT_TRUE(endsSuccessfully(player));
-        EXPECT_EQ(player.device.Position(), player.device.Length());
-        EXPECT_FALSE(output.busy());
-        EXPECT_TRUE(output.isOpen());
-    }
+    for (; static_cast<std::size_t>(at + 1) < heard.size(); ++at)
+        if (plain(at) && plain(at + 1) &&
+            source.frameOf(heard[static_cast<std::size_t>(at + 1)]) ==
+                source.frameOf(heard[static_cast<std::size_t>(at)]) + 1)
+            return {at, source.frameOf(heard[static_cast<std::size_t>(at)])};
+    return {-1, -1};
 }
 
-TEST(SdlOutput, PausingTheOnlyVoiceSilencesTheOutput) {
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
-    TempDir dir;
-    SdlAudioOutput output;
-    SdlPlayer player(output);
-    player.openTone(dir.file("a.wav"), 100);
-    PLAY_OR_SKIP(player.device);
-    player.device.Pause();
-    EXPECT_FALSE(output.busy());
-    player.device.Pause();
-    EXPECT_TRUE(output.busy());
-    EXPECT_TRUE(endsSuccessfully(player));
+bool heardAtLeast(const AudioLane& lane, std::uint64_t id, std::int64_t frames) {
+    return runEventLoopUntil([&] { return lane.heardFrames(id) >= frames; }, WaitMs);
 }
 
-TEST(SdlOutput, LeavesInterruptAndTerminateToTheProgram) {
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
-    TempDir dir;
-    SdlAudioOutput output;
-    SdlPlayer player(output);
-    player.openTone(dir.file("a.wav"), 50);
-    PLAY_OR_SKIP(player.device);
-    for (const int signal : {SIGINT, SIGTERM}) {
-        struct sigaction action {};
-        sigaction(signal, nullptr, &action);
-        EXPECT_EQ(action.sa_handler, SIG_DFL) << "signal " << signal;
-    }
-}
-
-TEST(SdlOutput, TheCaptureHoldsExactlyTheFilesSamples) {
-    TempDir dir;
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
-    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
-    std::vector<float> samples(2 * 44100 /
-                               5); // 200 ms, every sample nonzero and different from its neighbours
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] =
-            static_cast<float>(static_cast<int>(i % 2000) - 1000 + (i % 2000 < 1000 ? 0 : 1)) / 32768.0f;
-    {
-        SdlAudioOutput output;
-        SdlPlayer player(output);
-        player.device.FileName = dir.file("exact.wav");
-        writeSamples(player.device.FileName, samples);
-        player.device.Open();
-        PLAY_OR_SKIP(player.device);
-        ASSERT_TRUE(endsSuccessfully(player));
-    } // closing the output ends the capture file
-    const std::vector<float> captured = readRawFloats(dir.file("capture.raw"));
-    const auto first = std::find_if(captured.begin(), captured.end(), [](float s) { return s != 0; });
-    ASSERT_GE(captured.end() - first, static_cast<std::ptrdiff_t>(samples.size()));
-    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), first));
-    EXPECT_TRUE(std::all_of(first + static_cast<std::ptrdiff_t>(samples.size()), captured.end(),
-                            [](float s) { return s == 0; }));
-}
-
-TEST(SdlOutput, TwoDevicesSoundTogether) {
-    TempDir dir;
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
-    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
-    const std::size_t shortFrames = 44100 / 10;
-    {
-        SdlAudioOutput output;
-        SdlPlayer longer(output);
-        SdlPlayer shorter(output);
-        longer.device.FileName = dir.file("long.wav");
-        shorter.device.FileName = dir.file("short.wav");
-        writeSamples(longer.device.FileName, std::vector<float>(2 * 44100 * 4 / 10, 0.25f));
-        writeSamples(shorter.device.FileName, std::vector<float>(2 * shortFrames, 0.125f));
-        longer.device.Open();
-        shorter.device.Open();
-        PLAY_OR_SKIP(longer.device);
-        shorter.device.Play();
-        ASSERT_TRUE(endsSuccessfully(shorter));
-        ASSERT_TRUE(endsSuccessfully(longer));
-    }
-    const std::vector<float> captured = readRawFloats(dir.file("capture.raw"));
-    EXPECT_EQ(std::count(captured.begin(), captured.end(), 0.375f),
-              static_cast<std::ptrdiff_t>(2 * shortFrames));
-    EXPECT_TRUE(std::all_of(captured.begin(), captured.end(),
-                            [](float s) { return s == 0 || s == 0.25f || s == 0.375f || s == 0.125f; }));
-}
-
-// Seeking while paused moves the song and sounds nothing of the new point until it is resumed; as the -3
-// and +3 buttons do it, each seek is a Position write, a Play and a Pause in one event, however long that
-// event takes on a busy machine.
-TEST(SdlOutput, SeekingWhilePausedSoundsNothing) {
-    TempDir dir;
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
-    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
-    const std::int64_t frames = 44100;
-    {
-        SdlAudioOutput output;
-        SdlPlayer player(output);
-        player.device.FileName = dir.file("song.wav");
-        writeCounterSong(player.device.FileName, 0, frames);
-        player.device.Open();
-        PLAY_OR_SKIP(player.device);
-        runEventLoopFor(100);
-        player.device.Pause();
-        for (int seek = 0; seek < 20; ++seek) {
-            player.device.SetPosition(200 + 10 * seek);
-            player.device.Play();
-            if (seek == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the event is slow
-            EXPECT_EQ(player.device.Position(), 200 + 10 * seek);
-            player.device.Pause();
-            runEventLoopFor(5);
+// For each interval of the song list, two plays queued one after the other: between the first one's last
+// frame and the second one's first, exactly the interval's frames of silence.
+TEST(SdlOutput, APauseQueuedBetweenTwoPlaysIsExactToTheFrame) {
+    for (const int intervalMs : {0, 500, 2000, 10000}) {
+        SCOPED_TRACE(testing::Message() << intervalMs << " ms");
+        const std::int64_t gap = std::int64_t{Rate} * intervalMs / 1000;
+        DiskCapture capture;
+        CounterSource first(Rate / 5, 1.0f);
+        CounterSource second(Rate / 5, 0.5f);
+        {
+            SdlAudioOutput output;
+            LaneRecorder recorder;
+            const std::unique_ptr<AudioLane> lane = output.openLane("Song list", recorder);
+            lane->play(first, 1, false);
+            ASSERT_TRUE(lane->queue(second, 2, gap));
+            ASSERT_TRUE(runEventLoopUntil([&] { return recorder.hasEnded(2); }, WaitMs + intervalMs));
+            EXPECT_EQ(recorder.ended(), (std::vector<std::uint64_t>{1, 2}));
         }
-        EXPECT_EQ(player.device.Position(), 390);
-        player.device.Pause();
-        ASSERT_TRUE(runEventLoopUntil(
-            [&] {
-                return std::count(player.recorder.notices.begin(), player.recorder.notices.end(),
-                                  NotifyResult::Successful) == 1;
-            },
-            NoticeTimeoutMs));
+        const std::vector<float> heard = capture.left();
+        const std::int64_t start = firstNonzero(heard);
+        ASSERT_GE(start, 0);
+        ASSERT_EQ(runOf(heard, start, first, 0), first.frames()) << "the first play whole";
+        const std::int64_t next = firstNonzero(heard, start + first.frames());
+        EXPECT_EQ(next - start - first.frames(), gap) << "silent frames between the two";
+        EXPECT_EQ(runOf(heard, next, second, 0), second.frames()) << "the second play whole";
+        EXPECT_EQ(firstNonzero(heard, next + second.frames()), -1);
     }
-    std::vector<std::int16_t> samples;
-    for (const float sample : readRawFloats(dir.file("capture.raw")))
-        samples.push_back(static_cast<std::int16_t>(sample * 32768.0f));
-    const std::vector<HeardStretch> heard = counterStretches(samples);
-    ASSERT_EQ(heard.size(), 2u) << "the song up to the pause, then from the last seek's point on";
-    EXPECT_EQ(heard[0].firstSongFrame, 0);
-    EXPECT_EQ(heard[1].firstSongFrame, 44100 * 390 / 1000);
-    EXPECT_EQ(heard[1].firstSongFrame + heard[1].frames(), frames);
 }
 
-// One voice's file stalls for longer than it has decoded ahead: that voice goes silent until the read
-// returns and then goes on, the other one sounds on without a gap, and the commands on the stalled device
-// return while its read still hangs.
-TEST(SdlOutput, AStalledReadSilencesOnlyItsOwnVoice) {
-    TempDir dir;
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
-    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
-    const std::int64_t steadyFrames = 44100 * 2;
-    const Fault stall{44 + 44100 * 4 / 5, std::chrono::milliseconds(1200), {}}; // 0.2 s into the sound
+// What a cut sounds like from `at` on, where the source's frame `frame` would have followed unfaded: the
+// gains of the faded frames up to the silence after them (each sample over the frame it stands for).
+std::vector<float> fadeOut(const std::vector<float>& heard, std::int64_t at, const CounterSource& source,
+                           std::int64_t frame) {
+    std::vector<float> gains;
+    for (; static_cast<std::size_t>(at) < heard.size() && heard[static_cast<std::size_t>(at)] != 0;
+         ++at, ++frame)
+        gains.push_back(heard[static_cast<std::size_t>(at)] / source.value(frame));
+    return gains;
+}
+
+// The gains fall (or rise) to the other end in steps small enough not to click, over 2 to 20 ms.
+void expectRamp(const std::vector<float>& gains, bool falling) {
+    ASSERT_GE(gains.size(), static_cast<std::size_t>(Rate / 500)) << "at least 2 ms";
+    EXPECT_LE(gains.size(), static_cast<std::size_t>(Rate / 50)) << "at most 20 ms";
+    for (std::size_t i = 0; i < gains.size(); ++i) {
+        const float before = i == 0 ? (falling ? 1.0f : 0.0f) : gains[i - 1];
+        EXPECT_LE(std::abs(gains[i] - before), 0.05f) << "frame " << i << " of the ramp";
+        EXPECT_TRUE(falling ? gains[i] <= before : gains[i] >= before) << "frame " << i << " of the ramp";
+    }
+}
+
+// Stop and Pause fade out over a few milliseconds, Resume fades in from the frame after the pause's fade;
+// a play heard to its end ends at full amplitude.
+TEST(SdlOutput, CutsFadeOverAFewMillisecondsAndAnEndDoesNot) {
+    DiskCapture capture;
+    CounterSource stopped(Rate * 10, 1.0f / 65536);
+    CounterSource paused(Rate * 10, 1.0f / 65536);
+    CounterSource ending(Rate / 10, 1.0f / 65536);
     {
         SdlAudioOutput output;
-        SdlPlayer steady(output);
-        SdlPlayer stalling(output);
-        stalling.device.setFileOpener(openWithFault(stall));
-        steady.device.FileName = dir.file("steady.wav");
-        stalling.device.FileName = dir.file("stalling.wav");
-        writeSamples(steady.device.FileName, std::vector<float>(2 * steadyFrames, 0.25f));
-        writeSamples(stalling.device.FileName, std::vector<float>(2 * 44100, 0.125f));
-        steady.device.Open();
-        stalling.device.Open();
-        PLAY_OR_SKIP(steady.device);
-        stalling.device.Play();
-        ASSERT_TRUE(runEventLoopUntil([&] { return *stall.stalling == 1; }, NoticeTimeoutMs));
-        runEventLoopFor(600);
-        const std::int32_t stalledAt = stalling.device.Position();
-        EXPECT_LT(stalledAt, 300) << "it sounds only what it had decoded";
-        stalling.device.Pause();
-        stalling.device.Pause();
-        stalling.device.SetPosition(100);
-        stalling.device.Play();
-        stalling.device.Stop();
-        EXPECT_EQ(*stall.stalling, 1) << "the commands did not wait for the read";
-        EXPECT_EQ(stalling.recorder.deliver(), (Notices{NotifyResult::Aborted, NotifyResult::Aborted}));
-        stalling.device.Play();
-        ASSERT_TRUE(endsSuccessfully(stalling));
-        ASSERT_TRUE(endsSuccessfully(steady));
+        LaneRecorder recorder;
+        const std::unique_ptr<AudioLane> lane = output.openLane("Song list", recorder);
+        lane->play(stopped, 1, false);
+        ASSERT_TRUE(heardAtLeast(*lane, 1, Rate / 10));
+        lane->stop(1);
+        ASSERT_TRUE(runEventLoopUntil([&] { return !output.busy(); }, WaitMs));
+        lane->play(paused, 2, false);
+        ASSERT_TRUE(heardAtLeast(*lane, 2, Rate / 10));
+        lane->setPaused(2, true);
+        ASSERT_TRUE(runEventLoopUntil([&] { return !output.busy(); }, WaitMs));
+        runEventLoopFor(50);
+        lane->setPaused(2, false);
+        ASSERT_TRUE(heardAtLeast(*lane, 2, Rate / 5));
+        lane->stop(2);
+        ASSERT_TRUE(runEventLoopUntil([&] { return !output.busy(); }, WaitMs));
+        lane->play(ending, 3, false);
+        ASSERT_TRUE(runEventLoopUntil([&] { return recorder.hasEnded(3); }, WaitMs));
     }
-    const std::vector<float> captured = readRawFloats(dir.file("capture.raw"));
-    const auto first = std::find_if(captured.begin(), captured.end(), [](float s) { return s != 0; });
-    const auto last = std::find_if(captured.rbegin(), captured.rend(), [](float s) { return s != 0; }).base();
-    const auto steadySamples = std::count_if(first, last, [](float s) { return s == 0.25f || s == 0.375f; });
-    EXPECT_EQ(steadySamples, 2 * steadyFrames) << "the steady voice is whole";
-    EXPECT_EQ(std::find(first, first + 2 * steadyFrames, 0.0f), first + 2 * steadyFrames) << "and has no gap";
-    EXPECT_GT(std::count(first, last, 0.25f), 2 * 44100 / 2) << "the stalled voice was silent meanwhile";
+    const std::vector<float> heard = capture.left();
+    std::int64_t afterStop = 0;
+    {
+        SCOPED_TRACE("stop");
+        const std::int64_t start = firstNonzero(heard);
+        const std::int64_t whole = runOf(heard, start, stopped, 0);
+        const std::vector<float> out = fadeOut(heard, start + whole, stopped, whole);
+        expectRamp(out, true);
+        afterStop = start + whole + static_cast<std::int64_t>(out.size());
+    }
+    {
+        SCOPED_TRACE("pause and resume");
+        const std::int64_t start = firstNonzero(heard, afterStop);
+        ASSERT_EQ(heard[static_cast<std::size_t>(start)], paused.value(0));
+        const std::int64_t whole = runOf(heard, start, paused, 0);
+        const std::vector<float> out = fadeOut(heard, start + whole, paused, whole);
+        expectRamp(out, true);
+        const std::int64_t resumedAt =
+            firstNonzero(heard, start + whole + static_cast<std::int64_t>(out.size()));
+        const auto [plainAt, plainFrame] = firstPlain(heard, resumedAt, paused);
+        ASSERT_GE(plainAt, 0);
+        std::vector<float> in;
+        for (std::int64_t at = resumedAt; at < plainAt; ++at)
+            in.push_back(heard[static_cast<std::size_t>(at)] / paused.value(plainFrame - (plainAt - at)));
+        expectRamp(in, false);
+        EXPECT_NEAR(static_cast<double>(plainFrame - (plainAt - resumedAt)),
+                    static_cast<double>(whole + static_cast<std::int64_t>(out.size())), 1.0)
+            << "it goes on from the frame after the pause's fade";
+        EXPECT_GT(runOf(heard, plainAt, paused, plainFrame), Rate / 20) << "then the song as it is";
+    }
+    {
+        SCOPED_TRACE("end");
+        std::int64_t at = static_cast<std::int64_t>(heard.size()) - 1;
+        while (at >= 0 && heard[static_cast<std::size_t>(at)] == 0)
+            --at;
+        ASSERT_GE(at, ending.frames());
+        EXPECT_EQ(runOf(heard, at - ending.frames() + 1, ending, 0), ending.frames());
+    }
+}
+
+// A paused play keeps its place while the device is closed for being idle, and sounds again at once when
+// resumed: in the first buffer of the device that opens for it.
+TEST(SdlOutput, APausedPlayResumedAfterTheIdleCloseGoesOnAtOnce) {
+    DiskCapture capture;
+    CounterSource song(Rate * 10, 1.0f);
+    std::int64_t pausedAt = 0;
+    {
+        SdlAudioOutput output(std::chrono::milliseconds(300));
+        LaneRecorder recorder;
+        const std::unique_ptr<AudioLane> lane = output.openLane("Song list", recorder);
+        lane->play(song, 1, false);
+        ASSERT_TRUE(heardAtLeast(*lane, 1, Rate / 10));
+        lane->setPaused(1, true);
+        ASSERT_TRUE(runEventLoopUntil([&] { return !output.isOpen(); }, WaitMs));
+        ASSERT_TRUE(SdlDevices::settle(std::chrono::milliseconds(WaitMs)));
+        pausedAt = lane->heardFrames(1);
+        lane->setPaused(1, false);
+        EXPECT_TRUE(output.isOpen());
+        ASSERT_TRUE(heardAtLeast(*lane, 1, pausedAt + Rate / 10));
+        lane->stop(1);
+        EXPECT_TRUE(recorder.losses().empty());
+    }
+    // The device that opened again wrote the file anew.
+    const std::vector<float> heard = capture.left();
+    const std::int64_t resumedAt = firstNonzero(heard);
+    ASSERT_GE(resumedAt, 0);
+    // SDL writes silence while the new device is not started yet: a buffer at most.
+    EXPECT_LE(resumedAt, 2 * 1024) << "within the first device buffers";
+    const auto [plainAt, plainFrame] = firstPlain(heard, resumedAt, song);
+    ASSERT_GE(plainAt, 0);
+    EXPECT_NEAR(static_cast<double>(plainFrame - (plainAt - resumedAt)), static_cast<double>(pausedAt), 1.0)
+        << "from where it was paused, after its fade in";
+}
+
+int threadsOfThisProcess() {
+    int threads = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            threads += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return threads;
+}
+
+double msSince(SteadyClock::time_point start) {
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+}
+
+// A sound server that stops (SIGSTOP, as a wedged server does): the loss is told to every lane that held a
+// play within a second, and nothing waits on the server: the next plays, the open that does not answer and
+// the output's end all leave the event thread at once, and keep no more than one open and one close
+// running. Once the server goes on, the next play sounds.
+TEST(SdlOutput, AStoppedServerHoldsNeitherTheCommandsNorTheOutputsEnd) {
+    TempDir dir;
+    SoundServer server(SoundServer::Kind::PulseAudio);
+    const SoundServer::Client client(server, "pulseaudio");
+    if (!server.start())
+        GTEST_SKIP() << server.reason();
+    // A hang is a wait of seconds; this bound only keeps a loaded machine from failing the test.
+    constexpr double NoWaitMs = 500;
+    CounterSource first(Rate * 60, 1.0f / 65536);
+    CounterSource second(Rate * 60, 1.0f / 65536);
+    CounterSource previewed(Rate * 60, 1.0f / 65536);
+    {
+        auto output = std::make_unique<SdlAudioOutput>();
+        LaneRecorder songs;
+        LaneRecorder preview;
+        const std::unique_ptr<AudioLane> songLane = output->openLane("Song list", songs);
+        const std::unique_ptr<AudioLane> previewLane = output->openLane("Preview", preview);
+        songLane->play(first, 1, false);
+        previewLane->play(previewed, 1, false);
+        ASSERT_TRUE(heardAtLeast(*songLane, 1, Rate / 10));
+        server.signal(SIGSTOP);
+        const auto stopped = SteadyClock::now();
+        ASSERT_TRUE(runEventLoopUntil([&] { return !songs.losses().empty(); }, WaitMs));
+        EXPECT_LT(msSince(stopped), 1000) << "the loss is told within a second";
+        EXPECT_EQ(preview.losses().size(), 1u) << "to both lanes";
+        EXPECT_EQ(songs.losses().size(), 1u);
+
+        int threadsAfterFirstPress = 0;
+        for (int press = 0; press < 3; ++press) {
+            SCOPED_TRACE(press);
+            const auto playing = SteadyClock::now();
+            try {
+                songLane->play(second, 2 + press, false);
+            } catch (const MediaFailure& failure) {
+                EXPECT_NE(std::string(failure.what()).find("does not answer"), std::string::npos)
+                    << failure.what();
+            }
+            EXPECT_LT(msSince(playing), NoWaitMs) << "Play returned at once";
+            runEventLoopFor(300);
+            if (press == 0)
+                threadsAfterFirstPress = threadsOfThisProcess();
+        }
+        ASSERT_TRUE(runEventLoopUntil([&] { return songs.losses().size() == 2; }, WaitMs))
+            << "the open that does not answer is a loss too";
+        EXPECT_LE(threadsOfThisProcess(), threadsAfterFirstPress) << "no thread more for each press";
+        songLane->stop(4);
+        previewLane->stop(1);
+        const auto ending = SteadyClock::now();
+        output.reset();
+        EXPECT_LT(msSince(ending), NoWaitMs) << "the output's end returned at once";
+    }
+    server.signal(SIGCONT);
+    ASSERT_TRUE(SdlDevices::settle(std::chrono::milliseconds(WaitMs))) << "the hung open and close end";
+    SdlAudioOutput output;
+    LaneRecorder songs;
+    const std::unique_ptr<AudioLane> lane = output.openLane("Song list", songs);
+    CounterSource again(Rate / 10, 1.0f / 65536);
+    lane->play(again, 1, false);
+    EXPECT_TRUE(runEventLoopUntil([&] { return songs.hasEnded(1); }, WaitMs)) << "the next play sounds";
+    EXPECT_TRUE(songs.losses().empty());
 }
 
 } // namespace

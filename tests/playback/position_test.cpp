@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <climits>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -24,6 +25,15 @@ TEST(Position, TheTimerShowsMinSecOfThePosition) {
         f.tick();
         EXPECT_EQ(f.form->LabelPosition->text().toStdString(), c.label);
     }
+}
+
+// The same through the window's own timer: the label follows the song without anyone calling the handler.
+TEST(Position, TheRunningTimerRenewsTheLabel) {
+    PlaybackFixture f({70000});
+    f.form->ButtonPlay->click();
+    f.advance(61500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.form->LabelPosition->text() == "1:1"; }, 5000))
+        << f.form->LabelPosition->text().toStdString();
 }
 
 TEST(Position, SeekingMovesThreeSecondsFromThePositionReadAtEachClick) {

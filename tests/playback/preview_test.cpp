@@ -31,6 +31,7 @@ struct PreviewFixture : FormFixture {
 
 TEST(Preview, PlaysTheSelectedCandidateAsTheBrowserNamesIt) {
     PreviewFixture f;
+    f.form->ButtonPlay->setEnabled(true); // so that the preview has Play to disable
     f.selectCandidate(0);
     f.click();
     EXPECT_EQ(f.caption(), "Stop");

@@ -293,8 +293,9 @@ TEST_F(Editing, UserMovesLeaveBothListsOnTheSameFirstRow) {
     const Move moves[] = {
         {"click on the half-visible bottom row", [](ListBox& list) { return clickHalfVisibleRow(list, 1); },
          true},
+        // After a double-click the view forgets the pressed row, and so scrolls nothing into sight.
         {"double-click on the half-visible bottom row",
-         [](ListBox& list) { return clickHalfVisibleRow(list, 2); }, true},
+         [](ListBox& list) { return clickHalfVisibleRow(list, 2); }, false},
         {"click on the selected row, half visible",
          [](ListBox& list) {
              list.SetItemIndex(halfVisibleBottomRow(list));
@@ -331,8 +332,11 @@ TEST_F(Editing, UserMovesLeaveBothListsOnTheSameFirstRow) {
             list->SetItemIndex(101);
             list->setFocus();
             const int selects = move.input(*list);
-            // Long enough for the view's own scrolling after a click, which waits out a double-click.
-            QTest::qWait(move.viewScrollsLater ? QApplication::doubleClickInterval() + 300 : 10);
+            // The view scrolls a clicked row into sight only once a double-click can no longer come.
+            if (move.viewScrollsLater) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return list->TopIndex() != 100; }, 5000))
+                    << "the half-visible row was never scrolled into sight";
+            }
             if (selects >= 0) {
                 EXPECT_EQ(list->ItemIndex(), selects);
             }

@@ -31,6 +31,9 @@ std::int64_t FaultyBytes::readAt(void* bytes, std::int64_t size, std::int64_t of
             --*m_fault.stalling;
         }
         m_stalled = true;
+        // As a disk does, a read that reaches the bad spot from before gives the bytes before it.
+        if (!m_fault.failure.empty() && offset < m_fault.fromByte)
+            return ::pread(m_descriptor, bytes, static_cast<std::size_t>(m_fault.fromByte - offset), offset);
         if (!m_fault.failure.empty()) {
             reason = m_fault.failure;
             return -1;

@@ -1,8 +1,11 @@
 #include "support/manual_audio.h"
 
 #include "media/audio_source.h"
+#include "media/lane_timeline.h"
 #include "toolkit/failure.h"
 
+#include <QMetaObject>
+#include <QObject>
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -12,88 +15,140 @@ namespace {
 
 // How long a source may keep its next frames from the ideal device before the test fails.
 constexpr auto ReadyTimeout = std::chrono::seconds(10);
+constexpr std::size_t HistoryFrames = 4096;
+// A frame: the fades are the timeline's own business, and positions read as the time that passed.
+constexpr std::size_t FadeFrames = 1;
 
-} // namespace
-
-// A source still added here would be read by a real output after its owner has released it.
-ManualAudio::~ManualAudio() {
-    if (!m_voices.empty())
-        ADD_FAILURE() << m_voices.size() << " source(s) still added when the output goes";
-}
-
-ManualAudio::Voice* ManualAudio::find(const AudioSource& source) {
-    const auto voice =
-        std::find_if(m_voices.begin(), m_voices.end(), [&](const Voice& v) { return v.source == &source; });
-    return voice == m_voices.end() ? nullptr : &*voice;
-}
-
-void ManualAudio::add(AudioSource& source) {
-    if (!failure.empty())
-        throw MediaFailure(failure);
-    if (find(source) != nullptr) {
-        ADD_FAILURE() << "a source added twice";
-        return;
-    }
-    m_voices.push_back(Voice{&source});
-}
-
-void ManualAudio::setPaused(AudioSource& source, bool paused) {
-    if (Voice* voice = find(source))
-        voice->paused = paused;
-    else
-        ADD_FAILURE() << "a source paused or resumed that is not added";
-}
-
-void ManualAudio::remove(AudioSource& source) {
-    if (find(source) == nullptr)
-        ADD_FAILURE() << "a source removed that is not added";
-    std::erase_if(m_voices, [&](const Voice& voice) { return voice.source == &source; });
-}
-
-void ManualAudio::advance(std::int64_t milliseconds) {
-    for (Voice& voice : m_voices) {
-        if (voice.paused || voice.ended)
-            continue;
-        voice.elapsedMs += milliseconds;
-        // Rounded up, as a device hands out whole frames: the position then reads the time that passed.
-        pull(voice, (voice.elapsedMs * voice.source->sampleRate() + 999) / 1000 - voice.framesOut);
-    }
-}
-
-// An ideal device never runs short: it waits for a source's decoder, which a real one never does.
-void ManualAudio::pull(Voice& voice, std::int64_t frames) {
-    constexpr std::int64_t chunk = 4096;
-    m_buffer.resize(static_cast<std::size_t>(chunk * voice.source->channels()));
-    auto waitingSince = std::chrono::steady_clock::now();
-    while (frames > 0) {
-        const auto got = static_cast<std::int64_t>(
-            voice.source->read(m_buffer.data(), static_cast<std::size_t>(std::min(frames, chunk))));
-        if (got > 0) {
-            voice.framesOut += got;
-            frames -= got;
-            waitingSince = std::chrono::steady_clock::now();
-        } else if (voice.source->exhausted()) {
-            voice.ended = true;
-            voice.source->drained();
-            return;
-        } else if (std::chrono::steady_clock::now() - waitingSince > ReadyTimeout) {
-            ADD_FAILURE() << "a source gave no sound for " << ReadyTimeout.count() << " s";
-            return;
-        } else {
+// A source that waits for its decoder: an ideal device never runs short.
+class WaitingSource : public AudioSource {
+public:
+    explicit WaitingSource(AudioSource& source) : m_source(source) {}
+    std::size_t read(float* samples, std::size_t frames) noexcept override {
+        const auto since = std::chrono::steady_clock::now();
+        for (;;) {
+            const std::size_t got = m_source.read(samples, frames);
+            if (got > 0 || m_source.exhausted())
+                return got;
+            if (std::chrono::steady_clock::now() - since > ReadyTimeout) {
+                ADD_FAILURE() << "a source gave no sound for " << ReadyTimeout.count() << " s";
+                return 0;
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     }
+    bool exhausted() const noexcept override { return m_source.exhausted(); }
+    AudioSource& source() const { return m_source; }
+
+private:
+    AudioSource& m_source;
+};
+
+} // namespace
+
+class ManualAudio::Lane : public AudioLane {
+public:
+    Lane(ManualAudio& output, std::string name, Listener& listener)
+        : m_output(output), m_name(std::move(name)), m_listener(listener) {
+        m_output.m_lanes.push_back(this);
+    }
+    ~Lane() override { std::erase(m_output.m_lanes, this); }
+
+    // A play runs at its file's rate; a queued one at the lane's.
+    int rateFor(int fileRate, bool queued) const override {
+        if (queued && m_rate > 0)
+            return m_rate;
+        m_nextRate = fileRate;
+        return fileRate;
+    }
+
+    void play(AudioSource& source, std::uint64_t id, bool fadeIn) override {
+        if (!m_output.failure.empty())
+            throw MediaFailure(m_output.failure);
+        m_timeline.play(wrap(source), id, fadeIn);
+        m_rate = m_nextRate;
+        m_elapsedMs = 0;
+        m_framesOut = 0;
+    }
+    bool queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) override {
+        return m_timeline.queue(wrap(source), id, gapFrames);
+    }
+    void stop(std::uint64_t id) override { m_timeline.stop(id); }
+    void setPaused(std::uint64_t id, bool paused) override {
+        if (m_timeline.empty())
+            ADD_FAILURE() << "a play paused or resumed on a lane that holds none";
+        m_timeline.setPaused(id, paused);
+    }
+    std::int64_t heardFrames(std::uint64_t id) const override { return m_timeline.heardFrames(id); }
+
+    void advance(std::int64_t milliseconds) {
+        if (m_rate <= 0)
+            return;
+        const std::int64_t rate = m_rate;
+        m_elapsedMs += milliseconds;
+        // Rounded up, as a device hands out whole frames: the position then reads the time that passed.
+        const std::int64_t frames = (m_elapsedMs * rate + 999) / 1000 - m_framesOut;
+        std::vector<float> buffer(static_cast<std::size_t>(std::max<std::int64_t>(frames, 0)) * 2);
+        m_timeline.render(buffer.data(), buffer.size() / 2);
+        m_framesOut += frames;
+        std::vector<float>& heard = m_output.m_heard[m_name];
+        for (std::size_t i = 0; i < buffer.size(); i += 2)
+            heard.push_back(buffer[i]);
+        m_timeline.heard(m_timeline.written(), m_listener);
+    }
+    bool busy() const { return m_timeline.busy(); }
+    void lose(const std::string& reason) {
+        m_timeline.clear();
+        QMetaObject::invokeMethod(
+            &m_context, [this, reason] { m_listener.lost(reason); }, Qt::QueuedConnection);
+    }
+
+private:
+    // The wrappers live as long as the lane, which a test's few plays keep small.
+    AudioSource& wrap(AudioSource& source) {
+        m_wrapped.push_back(std::make_unique<WaitingSource>(source));
+        return *m_wrapped.back();
+    }
+
+    ManualAudio& m_output;
+    std::string m_name;
+    Listener& m_listener;
+    LaneTimeline m_timeline{HistoryFrames, FadeFrames};
+    std::vector<std::unique_ptr<WaitingSource>> m_wrapped;
+    QObject m_context;
+    int m_rate = 0;
+    mutable int m_nextRate = 0;
+    std::int64_t m_elapsedMs = 0;
+    std::int64_t m_framesOut = 0;
+};
+
+ManualAudio::ManualAudio() = default;
+
+// A lane still open here would be read by a real output after its owner has released it.
+ManualAudio::~ManualAudio() {
+    if (!m_lanes.empty())
+        ADD_FAILURE() << m_lanes.size() << " lane(s) still open when the output goes";
 }
 
-void ManualAudio::lose(const std::string& reason) {
-    std::vector<AudioSource*> sources;
-    for (const Voice& voice : m_voices)
-        sources.push_back(voice.source);
-    for (AudioSource* source : sources)
-        source->lost(reason);
+std::unique_ptr<AudioLane> ManualAudio::openLane(const std::string& name, AudioLane::Listener& listener) {
+    return std::make_unique<Lane>(*this, name, listener);
+}
+
+void ManualAudio::advance(std::int64_t milliseconds) {
+    for (Lane* lane : m_lanes)
+        lane->advance(milliseconds);
 }
 
 int ManualAudio::sounding() const {
-    return static_cast<int>(std::count_if(m_voices.begin(), m_voices.end(),
-                                          [](const Voice& voice) { return !voice.paused && !voice.ended; }));
+    return static_cast<int>(
+        std::count_if(m_lanes.begin(), m_lanes.end(), [](const Lane* lane) { return lane->busy(); }));
+}
+
+std::vector<float> ManualAudio::heard(const std::string& lane) const {
+    const auto found = m_heard.find(lane);
+    return found == m_heard.end() ? std::vector<float>{} : found->second;
+}
+
+void ManualAudio::lose(const std::string& reason) {
+    for (Lane* lane : m_lanes)
+        lane->lose(reason);
 }

@@ -141,6 +141,11 @@ void SoundServer::kill() {
     m_servers.clear();
 }
 
+void SoundServer::signal(int signal) {
+    for (const auto& server : m_servers)
+        server->signal(signal);
+}
+
 int SoundServer::streams() {
     const std::string list = m_dir.file("sink-inputs.txt");
     if (runProgram({"pactl", "list", "short", "sink-inputs"}, environment(), m_dir.file("clients.log"), 3000,

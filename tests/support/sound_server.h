@@ -29,6 +29,8 @@ public:
     int rate() const { return m_rate; }
     // Every server process dies at once, as in a crash.
     void kill();
+    // Every server process gets `signal`: SIGSTOP for a server that hangs, SIGCONT to wake it again.
+    void signal(int signal);
     // The playback streams the server has now; -1 when it cannot be asked.
     int streams();
 

@@ -176,16 +176,27 @@ TEST_F(Browser, DriveListOffersTheVolumesAndOpensTheRootOfAnotherOne) {
     choose(drives, drives.currentIndex());
     EXPECT_EQ(directories.Directory(), dir.file("caf\xe9"));
     EXPECT_EQ(drives.currentText(), volume);
+}
 
-    // A memory file system is a volume of its own; choosing another volume opens its root.
-    if (QStorageInfo("/dev/shm").rootPath() == "/dev/shm") {
-        directories.SetDirectory("/dev/shm");
-        EXPECT_EQ(drives.currentText(), "/dev/shm");
+// A memory file system, mounted in a mount namespace of this process's own, is a volume of its own that the
+// list brings in when the browser is on it; choosing another volume opens that volume's root.
+TEST_F(Browser, ChoosingAnotherVolumeOpensItsRoot) {
+    const std::string memory = dir.mkdir("memory");
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(errno);
+    ASSERT_EQ(mount("tunedeck-test", memory.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+    const std::string inside = dir.mkdir("memory/inside");
+    {
+        DirectoryListBox directories;
+        directories.SetDirectory(inside);
+        DriveComboBox drives(&directories);
+        EXPECT_EQ(drives.currentText(), QString::fromStdString(memory));
         choose(drives, drives.findText("/"));
         EXPECT_EQ(directories.Directory(), "/");
         EXPECT_EQ(currentDirectory(), "/");
         EXPECT_EQ(drives.currentText(), "/");
     }
+    EXPECT_EQ(umount(memory.c_str()), 0) << std::strerror(errno);
 }
 
 // The volumes are looked up again whenever the list is opened.

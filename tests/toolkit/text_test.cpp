@@ -1,3 +1,4 @@
+#include "support/settings_text_cases.h"
 #include "toolkit/failure.h"
 #include "toolkit/text.h"
 
@@ -6,43 +7,43 @@
 
 namespace {
 
-struct Conversion {
-    const char* text;
-    std::optional<std::int32_t> decimal;  // nullopt: a conversion failure
-    std::optional<std::int32_t> settings; // nullopt: a conversion failure
-};
-
-TEST(Text, IntegerConversionsByBothRules) {
-    const Conversion cases[] = {
-        {"0", 0, 0},
-        {"2000", 2000, 2000},
-        {"-500", -500, -500},
-        {"+7", 7, 7},
-        {"2147483647", 2147483647, 2147483647},
-        {"-2147483648", INT32_MIN, INT32_MIN},
-        {"2147483648", std::nullopt, std::nullopt},
-        {"", std::nullopt, std::nullopt},
-        {"-", std::nullopt, std::nullopt},
-        {" 1500", std::nullopt, 1500},
-        {"   -3", std::nullopt, -3},
-        {"1500 ", std::nullopt, std::nullopt},
-        {"12a", std::nullopt, std::nullopt},
-        {"$5DC", std::nullopt, 1500},
-        {"$5dc", std::nullopt, 1500},
-        {"$FFFFFFFF", std::nullopt, -1},
-        {"$100000000", std::nullopt, std::nullopt},
-        {"-$10", std::nullopt, -16},
-        {"$", std::nullopt, std::nullopt},
-        {"1.5", std::nullopt, std::nullopt},
+TEST(Text, DecimalConversion) {
+    const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
+        {"0", 0},
+        {"2000", 2000},
+        {"-500", -500},
+        {"+7", 7},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {" 1500", std::nullopt},
+        {"   -3", std::nullopt},
+        {"1500 ", std::nullopt},
+        {"12a", std::nullopt},
+        {"$5DC", std::nullopt},
+        {"$5dc", std::nullopt},
+        {"$FFFFFFFF", std::nullopt},
+        {"$100000000", std::nullopt},
+        {"-$10", std::nullopt},
+        {"$", std::nullopt},
+        {"1.5", std::nullopt},
     };
-    for (const Conversion& c : cases) {
-        SCOPED_TRACE(c.text);
-        if (c.decimal)
-            EXPECT_EQ(decimalToInt(c.text), *c.decimal);
+    for (const auto& [text, value] : cases) {
+        SCOPED_TRACE(text);
+        if (value)
+            EXPECT_EQ(decimalToInt(text), *value);
         else
-            EXPECT_THROW(decimalToInt(c.text), ConversionFailure);
-        if (c.settings)
-            EXPECT_EQ(settingsTextToInt(c.text), *c.settings);
+            EXPECT_THROW(decimalToInt(text), ConversionFailure);
+    }
+}
+
+TEST(Text, SettingsConversion) {
+    for (const SettingsTextCase& c : settingsTextCases()) {
+        SCOPED_TRACE("'" + c.text + "'");
+        if (c.value)
+            EXPECT_EQ(settingsTextToInt(c.text), *c.value);
         else
             EXPECT_THROW(settingsTextToInt(c.text), ConversionFailure);
     }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class AudioSource;
+
+// One player's stream on an output: plays placed one after another on the stream's own frame timeline,
+// so that a pause between two of them is exact to the frame. Each play is named by an id of its owner's
+// (above 0, new for every play).
+//
+// - play() starts a play at once: whatever the lane sounded is cut with a short fade and its queued play
+//   dropped; `fadeIn` fades the new sound in too (a resumed or moved song), otherwise it starts as it is.
+// - queue() places a play after the lane's current one: its first frame follows the current play's last
+//   frame after `gapFrames` frames of silence. It replaces an earlier queued play, unless that one is placed
+//   already (the current play's end has been written to the stream, at most about a second before it is
+//   heard): then nothing changes and it returns false. With nothing playing it starts at once.
+// - A queued play becomes the current one when its predecessor's last frame has been heard.
+// - stop() ends a play, current or queued: its sound fades out over a few milliseconds where it sounds; once
+//   stop() returns the lane never reads its source again.
+// - setPaused() pauses the current play with a short fade (its position stays at the end of the fade) and
+//   resumes it with a fade in.
+// - heardFrames() counts the frames of a play that have been heard so far (its own frames, from the frame
+//   it was started at): the position a user hears, not what was handed out ahead of it.
+// - Ends: once the last frame of a play has been heard the listener's playEnded() runs with its id, on the
+//   output's own thread, within about 50 ms, once per play; a stopped play gives none. A play whose sound
+//   cannot go on because the output lost its sound device is told through lost(), on the event thread from
+//   the event loop, for every play of the lane at once; the lane then holds no play.
+//
+// Threads: everything here is called on the event thread, and nothing waits on the sound server.
+class AudioLane {
+public:
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+        virtual void playEnded(std::uint64_t id) noexcept = 0;
+        virtual void lost(const std::string& reason) = 0;
+    };
+
+    virtual ~AudioLane() = default;
+
+    // The rate at which a sound of `fileRate` is to be started for play() (`queued` false) or queue() (true).
+    virtual int rateFor(int fileRate, bool queued) const = 0;
+    // MediaFailure with the sound system's text when there is no sound output to play to.
+    virtual void play(AudioSource& source, std::uint64_t id, bool fadeIn) = 0;
+    virtual bool queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) = 0;
+    virtual void stop(std::uint64_t id) = 0;
+    // MediaFailure as play() when resuming needs a sound output that cannot be had.
+    virtual void setPaused(std::uint64_t id, bool paused) = 0;
+    virtual std::int64_t heardFrames(std::uint64_t id) const = 0;
+};

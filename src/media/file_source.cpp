@@ -1,0 +1,295 @@
+#include "media/file_source.h"
+
+#include "media/sample_ring.h"
+#include "media/sound_file.h"
+#include "media/stereo_fold.h"
+#include "media/thread_wakeup.h"
+#include "toolkit/failure.h"
+
+#include <SDL2/SDL_audio.h>
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int Channels = AudioSource::OutputChannels;
+constexpr int FrameBytes = Channels * static_cast<int>(sizeof(float));
+// About a second of sound decoded ahead, so that a slow read is not heard.
+constexpr std::size_t RingFramesMin = 4096;
+constexpr std::size_t RingFramesMax = std::size_t{1} << 19;
+// The first read of a play is short, so that its sound starts soon; later reads fill the ring in blocks.
+constexpr std::size_t FirstReadFrames = 1024;
+constexpr std::size_t ReadFrames = 8192;
+constexpr std::chrono::milliseconds Forever{-1};
+
+std::size_t ringFrames(int sampleRate) {
+    return std::clamp<std::size_t>(static_cast<std::size_t>(sampleRate), RingFramesMin, RingFramesMax);
+}
+
+} // namespace
+
+// What the source shares with its feeder thread. The feeder holds it too, so a feeder that is still in a
+// read when the source goes keeps the file until the read returns.
+struct FileSource::Feed {
+    explicit Feed(std::unique_ptr<SoundFile> sound)
+        : file(std::move(sound)), fold(file->channels(), file->channelMap()),
+          ring(ringFrames(file->sampleRate()), Channels),
+          wide(ReadFrames * static_cast<std::size_t>(file->channels())), stereo(ReadFrames * Channels) {}
+    ~Feed() { endConversion(); }
+
+    void run();
+    void sleepUntilNeeded(bool done);
+    bool isCurrent(std::uint64_t epoch) const {
+        return requestEpoch.load(std::memory_order_acquire) == epoch;
+    }
+    void begin(std::uint64_t epoch, std::int64_t from, int rate);
+    void finish(std::uint64_t epoch, const std::string& reason);
+    // Decodes up to `frames` file frames into `stereo`; returns how many, fewer only at the end.
+    std::size_t decode(std::size_t frames);
+    // Moves sound into the ring; returns false once the play's sound is all in it.
+    bool feed(std::uint64_t epoch, bool first);
+    void convert(std::size_t frames);
+    void endConversion();
+
+    const std::unique_ptr<SoundFile> file;
+    const StereoFold fold;
+    SampleRing ring;
+
+    // Guards the request, closing and the failure; held for no more than a look at them, never across a read.
+    std::mutex mutex;
+    // Wakes the feeder for a new play, for closing, and when the lane has taken half of the ring.
+    ThreadWakeup wakeup;
+    std::atomic<bool> hungry{false};
+    // A play asks the feeder to decode from requestFrame on at requestRate; each play has a new epoch.
+    // Written under the mutex by the event thread; the feeder also reads requestEpoch without it, to drop a
+    // read that a newer play has made stale.
+    std::atomic<std::uint64_t> requestEpoch{0};
+    std::int64_t requestFrame = 0;
+    int requestRate = 0;
+    bool closing = false;
+    // Why decoding of the play of endEpoch stopped before the file's end; empty when it reached the end.
+    std::string failure;
+
+    // Published by the feeder: the ring holds sound of this epoch's play (cleared before, so the lane reads
+    // nothing of an earlier one)...
+    std::atomic<std::uint64_t> readyEpoch{0};
+    // ...and holds all of it that there will be.
+    std::atomic<std::uint64_t> endEpoch{0};
+
+    // The feeder's own: the decoded frames, and the rate converter with what it gave that the ring had no
+    // room for yet.
+    std::vector<float> wide;
+    std::vector<float> stereo;
+    SDL_AudioStream* converter = nullptr;
+    std::vector<float> converted;
+    std::size_t convertedFrom = 0;
+    std::size_t convertedFrames = 0;
+    bool fileDone = false;
+};
+
+void FileSource::Feed::run() {
+    std::uint64_t epoch = 0;
+    bool done = true;
+    bool first = false;
+    for (;;) {
+        if (isCurrent(epoch))
+            sleepUntilNeeded(done);
+        std::int64_t from = 0;
+        int rate = 0;
+        {
+            const std::lock_guard lock(mutex);
+            if (closing)
+                return;
+            if (isCurrent(epoch)) {
+                rate = -1;
+            } else {
+                epoch = requestEpoch.load(std::memory_order_relaxed);
+                from = requestFrame;
+                rate = requestRate;
+            }
+        }
+        if (rate >= 0) {
+            done = false;
+            first = true;
+            try {
+                begin(epoch, from, rate);
+            } catch (const MediaFailure& failed) {
+                finish(epoch, failed.what());
+                done = true;
+            }
+        }
+        if (done)
+            continue;
+        try {
+            done = !feed(epoch, first);
+            first = false;
+        } catch (const MediaFailure& failed) {
+            if (isCurrent(epoch))
+                finish(epoch, failed.what());
+            done = true;
+        }
+        if (done && isCurrent(epoch) && endEpoch.load(std::memory_order_relaxed) != epoch)
+            finish(epoch, {});
+    }
+}
+
+void FileSource::Feed::begin(std::uint64_t epoch, std::int64_t from, int rate) {
+    ring.clear();
+    readyEpoch.store(epoch, std::memory_order_release);
+    endConversion();
+    fileDone = false;
+    if (rate != file->sampleRate()) {
+        converter =
+            SDL_NewAudioStream(AUDIO_F32SYS, Channels, file->sampleRate(), AUDIO_F32SYS, Channels, rate);
+        if (converter == nullptr)
+            throw MediaFailure("Cannot convert " + file->fileName() + ": " + SDL_GetError());
+        const auto most =
+            static_cast<std::size_t>(static_cast<std::int64_t>(ReadFrames) * rate / file->sampleRate() + 64);
+        converted.resize(most * Channels);
+    }
+    file->seek(from);
+}
+
+void FileSource::Feed::endConversion() {
+    if (converter != nullptr)
+        SDL_FreeAudioStream(converter);
+    converter = nullptr;
+    convertedFrames = 0;
+}
+
+// A feeder at the end of its play sleeps until the next one or the close; one whose ring is full sleeps
+// until the lane has taken half of it. It says it is not hungry before it looks at the ring again, and
+// the lane moves the ring on before it looks at that, all in one sequential order: so either the lane sees
+// that it must wake the feeder, or the feeder sees the room itself.
+void FileSource::Feed::sleepUntilNeeded(bool done) {
+    if (done) {
+        wakeup.wait(Forever);
+        return;
+    }
+    const auto full = [this] { return ring.writable() < std::min(ReadFrames, ring.capacity() / 2); };
+    if (!full())
+        return;
+    hungry.store(false);
+    if (full())
+        wakeup.wait(Forever);
+}
+
+bool FileSource::Feed::feed(std::uint64_t epoch, bool first) {
+    const std::size_t limit = first ? FirstReadFrames : ReadFrames;
+    if (converter == nullptr) {
+        const std::size_t frames = std::min(ring.writable(), limit);
+        if (frames == 0)
+            return true;
+        const std::size_t got = decode(frames);
+        if (isCurrent(epoch))
+            ring.write(stereo.data(), got);
+        if (got == frames)
+            return true;
+        // A short read is the end, or the failure that the next read tells.
+        const std::size_t more = decode(1);
+        if (isCurrent(epoch))
+            ring.write(stereo.data(), more);
+        return more > 0;
+    }
+    // What the converter gave first; then more of the file through it, as much as its output can hold.
+    if (convertedFrames > 0) {
+        const std::size_t wrote = ring.write(&converted[convertedFrom * Channels], convertedFrames);
+        convertedFrom += wrote;
+        convertedFrames -= wrote;
+        return convertedFrames > 0 || !fileDone || SDL_AudioStreamAvailable(converter) > 0;
+    }
+    if (!fileDone) {
+        const std::size_t got = decode(limit);
+        convert(got);
+        if (got < limit) {
+            const std::size_t more = decode(1);
+            convert(more);
+            fileDone = more == 0;
+        }
+        if (fileDone)
+            SDL_AudioStreamFlush(converter);
+    }
+    const int bytes =
+        SDL_AudioStreamGet(converter, converted.data(), static_cast<int>(converted.size() * sizeof(float)));
+    if (bytes < 0)
+        throw MediaFailure("Cannot convert " + file->fileName() + ": " + SDL_GetError());
+    convertedFrom = 0;
+    convertedFrames = static_cast<std::size_t>(bytes / FrameBytes);
+    if (!isCurrent(epoch))
+        return true;
+    return convertedFrames > 0 || !fileDone || SDL_AudioStreamAvailable(converter) > 0;
+}
+
+void FileSource::Feed::convert(std::size_t frames) {
+    if (frames > 0 &&
+        SDL_AudioStreamPut(converter, stereo.data(), static_cast<int>(frames) * FrameBytes) != 0)
+        throw MediaFailure("Cannot convert " + file->fileName() + ": " + SDL_GetError());
+}
+
+void FileSource::Feed::finish(std::uint64_t epoch, const std::string& reason) {
+    {
+        const std::lock_guard lock(mutex);
+        failure = reason;
+    }
+    endEpoch.store(epoch, std::memory_order_release);
+}
+
+std::size_t FileSource::Feed::decode(std::size_t frames) {
+    const auto got = static_cast<std::size_t>(file->read(wide.data(), static_cast<std::int64_t>(frames)));
+    fold.apply(wide.data(), stereo.data(), got);
+    return got;
+}
+
+FileSource::FileSource(std::unique_ptr<SoundFile> file)
+    : m_file(file.get()), m_feed(std::make_shared<Feed>(std::move(file))) {}
+
+FileSource::~FileSource() {
+    {
+        const std::lock_guard lock(m_feed->mutex);
+        m_feed->closing = true;
+    }
+    m_feed->wakeup.wake();
+}
+
+void FileSource::start(std::int64_t frame, int rate) {
+    const std::uint64_t epoch = m_epoch.load(std::memory_order_relaxed) + 1;
+    m_epoch.store(epoch, std::memory_order_relaxed);
+    m_given.store(0, std::memory_order_release);
+    {
+        const std::lock_guard lock(m_feed->mutex);
+        m_feed->requestFrame = frame;
+        m_feed->requestRate = rate;
+        m_feed->requestEpoch.store(epoch, std::memory_order_release);
+    }
+    m_feed->wakeup.wake();
+    if (!m_feederStarted) {
+        // Detached: the event thread never waits for a feeder, which ends by itself once the source is gone.
+        std::thread([feed = m_feed] { feed->run(); }).detach();
+        m_feederStarted = true;
+    }
+}
+
+std::string FileSource::failure() const {
+    const std::lock_guard lock(m_feed->mutex);
+    return m_feed->failure;
+}
+
+std::size_t FileSource::read(float* samples, std::size_t frames) noexcept {
+    if (m_feed->readyEpoch.load(std::memory_order_acquire) != m_epoch.load(std::memory_order_relaxed))
+        return 0;
+    SampleRing& ring = m_feed->ring;
+    const std::size_t got = ring.read(samples, frames);
+    m_given.fetch_add(static_cast<std::int64_t>(got), std::memory_order_release);
+    if (ring.readable() <= ring.capacity() / 2 && !m_feed->hungry.exchange(true))
+        m_feed->wakeup.wake();
+    return got;
+}
+
+bool FileSource::exhausted() const noexcept {
+    const std::uint64_t epoch = m_epoch.load(std::memory_order_relaxed);
+    return m_feed->endEpoch.load(std::memory_order_acquire) == epoch &&
+           m_feed->readyEpoch.load(std::memory_order_acquire) == epoch && m_feed->ring.readable() == 0;
+}

@@ -1,0 +1,390 @@
+#include "media/media_device.h"
+#include "media/sdl_audio_output.h"
+#include "support/event_loop.h"
+#include "support/faulty_bytes.h"
+#include "support/notice_recorder.h"
+#include "support/scoped_environment.h"
+#include "support/sink_recording.h"
+#include "support/sound_server.h"
+#include "support/temp_dir.h"
+#include "support/wav_writer.h"
+#include "toolkit/failure.h"
+
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+
+// The media devices on the SDL output, played through SDL's dummy and disk drivers (which always exist, so
+// a failure to play is a fault) and a private PulseAudio server. They wait for real sound, most of them a
+// few hundred milliseconds of it.
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+struct SdlPlayer {
+    explicit SdlPlayer(SdlAudioOutput& output, std::string laneName = "Song list")
+        : device(DeviceType::WaveAudio, output, std::move(laneName)) {}
+    // Writes a tone of `milliseconds` into `fileName` and opens the device on it.
+    void openTone(const std::string& fileName, std::int64_t milliseconds, WavSpec wav = {}) {
+        device.FileName = fileName;
+        writeTone(fileName, milliseconds, wav);
+        device.Open();
+    }
+    MediaDevice device;
+    NoticeRecorder recorder{device};
+};
+
+constexpr int NoticeTimeoutMs = 5000;
+
+bool endsSuccessfully(SdlPlayer& player) {
+    return QTest::qWaitFor([&] { return !player.recorder.notices.empty(); }, NoticeTimeoutMs) &&
+           player.recorder.deliver() == Notices{NotifyResult::Successful};
+}
+
+std::vector<float> readRawFloats(const std::string& fileName) {
+    const std::string bytes = readBytes(fileName);
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+// The disk driver writes at least two more device buffers into `capture` while the caller holds the event
+// thread, as a slow handler does; false when it has not within a few seconds.
+bool deviceWritesWhileHeld(const std::string& capture) {
+    constexpr std::uintmax_t TwoBuffers = 2 * 1024 * 2 * sizeof(float);
+    const std::uintmax_t before = std::filesystem::file_size(capture);
+    const auto until = SteadyClock::now() + std::chrono::milliseconds(NoticeTimeoutMs);
+    while (std::filesystem::file_size(capture) < before + TwoBuffers) {
+        if (SteadyClock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(SdlPlayback, EveryWaveVariantPlaysToItsEndAndTheOutputStaysOpenBetween) {
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
+    TempDir dir;
+    SdlAudioOutput output;
+    SdlPlayer player(output);
+    const WavSpec variants[] = {
+        {44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16},    {8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_U8},
+        {48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_24},    {96000, 4, SF_FORMAT_WAVEX | SF_FORMAT_PCM_32},
+        {22050, 6, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},   {44100, 12, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
+        {11025, 1, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM},
+    };
+    for (const WavSpec& wav : variants) {
+        SCOPED_TRACE(testing::Message() << wav.sampleRate << " Hz, " << wav.channels << " ch, format "
+                                        << std::hex << wav.format);
+        player.openTone(dir.file("v.wav"), 60, wav);
+        EXPECT_NO_THROW(player.device.Play());
+        EXPECT_TRUE(output.busy());
+        EXPECT_TRUE(endsSuccessfully(player));
+        EXPECT_EQ(player.device.Position(), player.device.Length());
+        EXPECT_FALSE(output.busy());
+        EXPECT_TRUE(output.isOpen());
+    }
+}
+
+TEST(SdlPlayback, PausingTheOnlyDeviceSilencesTheOutput) {
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
+    TempDir dir;
+    SdlAudioOutput output;
+    SdlPlayer player(output);
+    player.openTone(dir.file("a.wav"), 100);
+    player.device.Play();
+    player.device.Pause();
+    EXPECT_FALSE(output.busy());
+    player.device.Pause();
+    EXPECT_TRUE(output.busy());
+    EXPECT_TRUE(endsSuccessfully(player));
+}
+
+TEST(SdlPlayback, LeavesInterruptAndTerminateToTheProgram) {
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
+    TempDir dir;
+    SdlAudioOutput output;
+    SdlPlayer player(output);
+    player.openTone(dir.file("a.wav"), 50);
+    player.device.Play();
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction action {};
+        sigaction(signal, nullptr, &action);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << "signal " << signal;
+    }
+}
+
+TEST(SdlPlayback, TheCaptureHoldsExactlyTheFilesSamples) {
+    TempDir dir;
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    std::vector<float> samples(2 * 44100 /
+                               5); // 200 ms, every sample nonzero and different from its neighbours
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] =
+            static_cast<float>(static_cast<int>(i % 2000) - 1000 + (i % 2000 < 1000 ? 0 : 1)) / 32768.0f;
+    {
+        SdlAudioOutput output;
+        SdlPlayer player(output);
+        player.device.FileName = dir.file("exact.wav");
+        writeSamples(player.device.FileName, samples);
+        player.device.Open();
+        player.device.Play();
+        ASSERT_TRUE(endsSuccessfully(player));
+    } // closing the output ends the capture file
+    const std::vector<float> captured = readRawFloats(dir.file("capture.raw"));
+    const auto first = std::find_if(captured.begin(), captured.end(), [](float s) { return s != 0; });
+    ASSERT_GE(captured.end() - first, static_cast<std::ptrdiff_t>(samples.size()));
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), first));
+    EXPECT_TRUE(std::all_of(first + static_cast<std::ptrdiff_t>(samples.size()), captured.end(),
+                            [](float s) { return s == 0; }));
+}
+
+TEST(SdlPlayback, TwoDevicesSoundTogether) {
+    TempDir dir;
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const std::size_t shortFrames = 44100 / 10;
+    {
+        SdlAudioOutput output;
+        SdlPlayer longer(output);
+        SdlPlayer shorter(output);
+        longer.device.FileName = dir.file("long.wav");
+        shorter.device.FileName = dir.file("short.wav");
+        writeSamples(longer.device.FileName, std::vector<float>(2 * 44100 * 4 / 10, 0.25f));
+        writeSamples(shorter.device.FileName, std::vector<float>(2 * shortFrames, 0.125f));
+        longer.device.Open();
+        shorter.device.Open();
+        longer.device.Play();
+        shorter.device.Play();
+        ASSERT_TRUE(endsSuccessfully(shorter));
+        ASSERT_TRUE(endsSuccessfully(longer));
+    }
+    const std::vector<float> captured = readRawFloats(dir.file("capture.raw"));
+    EXPECT_EQ(std::count(captured.begin(), captured.end(), 0.375f),
+              static_cast<std::ptrdiff_t>(2 * shortFrames));
+    EXPECT_TRUE(std::all_of(captured.begin(), captured.end(),
+                            [](float s) { return s == 0 || s == 0.25f || s == 0.375f || s == 0.125f; }));
+}
+
+// Seeking while paused moves the song and sounds nothing of the new point until it is resumed; as the -3
+// and +3 buttons do it, each seek is a Position write, a Play and a Pause in one event, however long that
+// event takes on a busy machine.
+TEST(SdlPlayback, SeekingWhilePausedSoundsNothing) {
+    TempDir dir;
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const std::int64_t frames = 44100;
+    {
+        SdlAudioOutput output;
+        SdlPlayer player(output);
+        player.device.FileName = dir.file("song.wav");
+        writeCounterSong(player.device.FileName, 0, frames);
+        player.device.Open();
+        player.device.Play();
+        runEventLoopFor(100);
+        player.device.Pause();
+        for (int seek = 0; seek < 20; ++seek) {
+            player.device.SetPosition(200 + 10 * seek);
+            player.device.Play();
+            if (seek == 0) {
+                ASSERT_TRUE(deviceWritesWhileHeld(dir.file("capture.raw"))) << "the event is slow";
+            }
+            EXPECT_EQ(player.device.Position(), 200 + 10 * seek);
+            player.device.Pause();
+            runEventLoopFor(5);
+        }
+        EXPECT_EQ(player.device.Position(), 390);
+        player.device.Pause();
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                return std::count(player.recorder.notices.begin(), player.recorder.notices.end(),
+                                  NotifyResult::Successful) == 1;
+            },
+            NoticeTimeoutMs));
+    }
+    std::vector<std::int16_t> samples;
+    for (const float sample : readRawFloats(dir.file("capture.raw")))
+        samples.push_back(static_cast<std::int16_t>(sample * 32768.0f));
+    // The fades of the cuts are no counter values: what is left is what sounded as it is.
+    std::vector<HeardStretch> heard = counterStretches(samples);
+    std::erase_if(heard, [](const HeardStretch& stretch) { return stretch.frames() < 2048; });
+    ASSERT_EQ(heard.size(), 2u) << "the song up to the pause, then from the last seek's point on";
+    EXPECT_EQ(heard[0].firstSongFrame, 0);
+    EXPECT_NEAR(static_cast<double>(heard[1].firstSongFrame), 44100 * 390 / 1000, 441) << "after its fade in";
+    EXPECT_EQ(heard[1].firstSongFrame + heard[1].frames(), frames);
+}
+
+// One device's file stalls for longer than it has decoded ahead: that device goes silent until the read
+// returns and then goes on, the other one sounds on without a gap, and the commands on the stalled device
+// return while its read still hangs.
+TEST(SdlPlayback, AStalledReadSilencesOnlyItsOwnDevice) {
+    TempDir dir;
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const std::int64_t steadyFrames = 44100 * 2;
+    const Fault stall{44 + 44100 * 4 / 5, std::chrono::milliseconds(1200), {}}; // 0.2 s into the sound
+    {
+        SdlAudioOutput output;
+        SdlPlayer steady(output);
+        SdlPlayer stalling(output);
+        stalling.device.setFileOpener(openWithFault(stall));
+        steady.device.FileName = dir.file("steady.wav");
+        stalling.device.FileName = dir.file("stalling.wav");
+        writeSamples(steady.device.FileName, std::vector<float>(2 * steadyFrames, 0.25f));
+        writeSamples(stalling.device.FileName, std::vector<float>(2 * 44100, 0.125f));
+        steady.device.Open();
+        stalling.device.Open();
+        steady.device.Play();
+        stalling.device.Play();
+        ASSERT_TRUE(runEventLoopUntil([&] { return *stall.stalling == 1; }, NoticeTimeoutMs));
+        const std::int32_t steadyAtStall = steady.device.Position();
+        ASSERT_TRUE(runEventLoopUntil([&] { return steady.device.Position() >= steadyAtStall + 600; },
+                                      NoticeTimeoutMs))
+            << "the other device sounds on for 600 ms of the stall";
+        const std::int32_t stalledAt = stalling.device.Position();
+        EXPECT_LT(stalledAt, 300) << "it sounds only what it had decoded";
+        stalling.device.Pause();
+        stalling.device.Pause();
+        stalling.device.SetPosition(100);
+        stalling.device.Play();
+        stalling.device.Stop();
+        EXPECT_EQ(*stall.stalling, 1) << "the commands did not wait for the read";
+        EXPECT_EQ(stalling.recorder.deliver(), (Notices{NotifyResult::Aborted, NotifyResult::Aborted}));
+        stalling.device.Play();
+        ASSERT_TRUE(endsSuccessfully(stalling));
+        ASSERT_TRUE(endsSuccessfully(steady));
+    }
+    const std::vector<float> captured = readRawFloats(dir.file("capture.raw"));
+    const auto first = std::find_if(captured.begin(), captured.end(), [](float s) { return s != 0; });
+    const auto last = std::find_if(captured.rbegin(), captured.rend(), [](float s) { return s != 0; }).base();
+    const auto steadySamples = std::count_if(first, last, [](float s) { return s == 0.25f || s == 0.375f; });
+    EXPECT_EQ(steadySamples, 2 * steadyFrames) << "the steady device is whole";
+    EXPECT_EQ(std::find(first, first + 2 * steadyFrames, 0.0f), first + 2 * steadyFrames) << "and has no gap";
+    EXPECT_GT(std::count(first, last, 0.25f), 2 * 44100 / 2) << "the stalled device was silent meanwhile";
+}
+
+// A song paused, moved on by +3 while paused and left so for longer than the idle close, goes on at once
+// when resumed: in the first buffers of the device that opens again.
+TEST(SdlPlayback, ResumeAfterTheIdleCloseSoundsAtOnce) {
+    TempDir dir;
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const std::int64_t frames = 44100 * 6;
+    std::int32_t resumedAt = 0;
+    {
+        SdlAudioOutput output;
+        SdlPlayer player(output);
+        player.device.FileName = dir.file("song.wav");
+        writeCounterSong(player.device.FileName, 0, frames);
+        player.device.Open();
+        player.device.Play();
+        ASSERT_TRUE(runEventLoopUntil([&] { return player.device.Position() >= 200; }, NoticeTimeoutMs));
+        player.device.Pause();
+        resumedAt = player.device.Position() + 3000;
+        player.device.SetPosition(resumedAt);
+        player.device.Play();
+        player.device.Pause();
+        ASSERT_TRUE(runEventLoopUntil([&] { return !output.isOpen(); }, 15'000));
+        runEventLoopFor(300);
+        player.device.Pause();
+        ASSERT_TRUE(endsSuccessfully(player));
+    }
+    ASSERT_TRUE(SdlDevices::settle(std::chrono::milliseconds(NoticeTimeoutMs)));
+    std::vector<std::int16_t> samples;
+    for (const float sample : readRawFloats(dir.file("capture.raw")))
+        samples.push_back(static_cast<std::int16_t>(sample * 32768.0f));
+    std::vector<HeardStretch> heard = counterStretches(samples);
+    std::erase_if(heard, [](const HeardStretch& stretch) { return stretch.frames() < 2048; });
+    ASSERT_EQ(heard.size(), 1u) << "the device that opened again wrote the file anew";
+    EXPECT_LE(heard[0].firstFrame, 2 * 1024 + 441) << "the first buffers, and the fade in";
+    EXPECT_NEAR(static_cast<double>(heard[0].firstSongFrame), resumedAt * 44.1, 441);
+    EXPECT_EQ(heard[0].firstSongFrame + heard[0].frames(), frames);
+}
+
+double msSince(SteadyClock::time_point start) {
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+}
+
+// A sound server that stops (SIGSTOP, as a wedged server does) while a song plays: the loss ends the play
+// as a failure, and the next Play and the output's end (File > Exit) leave the event thread at once.
+TEST(SdlPlayback, AStoppedServerFreezesNeitherPlayNorExit) {
+    TempDir dir;
+    SoundServer server(SoundServer::Kind::PulseAudio);
+    const SoundServer::Client client(server, "pulseaudio");
+    if (!server.start())
+        GTEST_SKIP() << server.reason();
+    // A hang is one until the watchdog wakes the server; this bound only keeps a loaded machine from failing.
+    constexpr double NoWaitMs = 500;
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        const auto until = SteadyClock::now() + std::chrono::seconds(4);
+        while (!done && SteadyClock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        server.signal(SIGCONT);
+    });
+    {
+        auto output = std::make_unique<SdlAudioOutput>();
+        auto player = std::make_unique<SdlPlayer>(*output);
+        player->openTone(dir.file("a.wav"), 30'000);
+        player->device.Play();
+        ASSERT_TRUE(runEventLoopUntil([&] { return player->device.Position() >= 100; }, NoticeTimeoutMs));
+        server.signal(SIGSTOP);
+        ASSERT_TRUE(runEventLoopUntil([&] { return !player->recorder.notices.empty(); }, NoticeTimeoutMs));
+        EXPECT_EQ(player->recorder.notices, Notices{NotifyResult::Failure});
+        const auto playing = SteadyClock::now();
+        try {
+            player->device.Play();
+        } catch (const MediaFailure&) {
+        }
+        EXPECT_LT(msSince(playing), NoWaitMs) << "Play returned at once";
+        const auto exiting = SteadyClock::now();
+        player.reset();
+        output.reset();
+        EXPECT_LT(msSince(exiting), NoWaitMs) << "the output's end returned at once";
+    }
+    done = true;
+    watchdog.join();
+    EXPECT_TRUE(SdlDevices::settle(std::chrono::milliseconds(NoticeTimeoutMs)));
+}
+
+// A device stream that falls behind the wall clock (a card whose clock is slow, dropouts): here one that
+// takes sound at half the pace. A Play long after a song's end sounds at once, where the stream is then,
+// not where the time since that end would put it.
+TEST(SdlPlayback, APlayLongAfterAnEndSoundsAtOnceOnAStreamThatFellBehind) {
+    TempDir dir;
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    // 1024 frames every 46 ms: half of 44.1 kHz.
+    const ScopedEnvironment pace("SDL_DISKAUDIODELAY", "46");
+    const std::int64_t frames = 44100 / 2;
+    std::uintmax_t playedAtByte = 0;
+    {
+        SdlAudioOutput output;
+        SdlPlayer player(output);
+        player.device.FileName = dir.file("song.wav");
+        writeCounterSong(player.device.FileName, 0, frames);
+        player.device.Open();
+        player.device.Play();
+        ASSERT_TRUE(endsSuccessfully(player));
+        runEventLoopFor(1000);
+        playedAtByte = std::filesystem::file_size(dir.file("capture.raw"));
+        player.device.SetPosition(0);
+        player.device.Play();
+        ASSERT_TRUE(endsSuccessfully(player));
+    }
+    ASSERT_TRUE(SdlDevices::settle(std::chrono::milliseconds(NoticeTimeoutMs)));
+    std::vector<std::int16_t> samples;
+    for (const float sample : readRawFloats(dir.file("capture.raw")))
+        samples.push_back(static_cast<std::int16_t>(sample * 32768.0f));
+    const std::vector<HeardStretch> heard = counterStretches(samples);
+    ASSERT_EQ(heard.size(), 2u);
+    const auto playedAt = static_cast<std::int64_t>(playedAtByte / (2 * sizeof(float)));
+    EXPECT_LE(heard[1].firstFrame, playedAt + 2 * 1024) << "within the buffers after the Play";
+}
+
+} // namespace

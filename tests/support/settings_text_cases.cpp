@@ -1,0 +1,40 @@
+#include "support/settings_text_cases.h"
+
+const std::vector<SettingsTextCase>& settingsTextCases() {
+    static const std::vector<SettingsTextCase> cases = {
+        {"0", 0},
+        {"2000", 2000},
+        {"-500", -500},
+        {"+7", 7},
+        {"0012", 12},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt},
+        {" 1500", 1500},
+        {"   -3", -3},
+        {"   -12", -12},
+        {"$5DC", 1500},
+        {"$5dc", 1500},
+        {"-$5DC", -1500},
+        {"-$10", -16},
+        {"$FFFFFFFF", -1},
+        {"$000000001", 1},
+        {"$100000000", std::nullopt},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"$", std::nullopt},
+        {"1500 ", std::nullopt},
+        {"15 00", std::nullopt},
+        {"\t1500", std::nullopt},
+        {"- 12", std::nullopt},
+        {"12a", std::nullopt},
+        {"1.5", std::nullopt},
+        {"0x10", std::nullopt},
+        {"$5DG", std::nullopt},
+        {"1e3", std::nullopt},
+        {"1500\r", std::nullopt},
+    };
+    return cases;
+}
