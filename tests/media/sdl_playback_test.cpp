@@ -3,6 +3,7 @@
 #include "support/event_loop.h"
 #include "support/faulty_bytes.h"
 #include "support/notice_recorder.h"
+#include "support/raw_capture.h"
 #include "support/scoped_environment.h"
 #include "support/sink_recording.h"
 #include "support/sound_server.h"
@@ -43,13 +44,6 @@ constexpr int NoticeTimeoutMs = 5000;
 bool endsSuccessfully(SdlPlayer& player) {
     return QTest::qWaitFor([&] { return !player.recorder.notices.empty(); }, NoticeTimeoutMs) &&
            player.recorder.deliver() == Notices{NotifyResult::Successful};
-}
-
-std::vector<float> readRawFloats(const std::string& fileName) {
-    const std::string bytes = readBytes(fileName);
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-    return samples;
 }
 
 // The disk driver writes at least two more device buffers into `capture` while the caller holds the event
