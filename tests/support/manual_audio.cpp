@@ -86,14 +86,22 @@ public:
         const std::int64_t rate = m_rate;
         m_elapsedMs += milliseconds;
         // Rounded up, as a device hands out whole frames: the position then reads the time that passed.
-        const std::int64_t frames = (m_elapsedMs * rate + 999) / 1000 - m_framesOut;
-        std::vector<float> buffer(static_cast<std::size_t>(std::max<std::int64_t>(frames, 0)) * 2);
-        m_timeline.render(buffer.data(), buffer.size() / 2);
-        m_framesOut += frames;
+        std::int64_t frames = (m_elapsedMs * rate + 999) / 1000 - m_framesOut;
+        // A second at a time, each heard before the next, as a device plays: playing on for a day then
+        // holds a second, not a day of history; the silence of a lane with nothing to play is not kept.
+        std::vector<float> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(frames, 0, rate)) * 2);
         std::vector<float>& heard = m_output.m_heard[m_name];
-        for (std::size_t i = 0; i < buffer.size(); i += 2)
-            heard.push_back(buffer[i]);
-        m_timeline.heard(m_timeline.written(), m_listener);
+        while (frames > 0) {
+            const std::size_t slice = static_cast<std::size_t>(std::min<std::int64_t>(frames, rate));
+            const bool playing = m_timeline.busy();
+            if (m_timeline.render(buffer.data(), slice) || playing) {
+                for (std::size_t i = 0; i < slice * 2; i += 2)
+                    heard.push_back(buffer[i]);
+            }
+            m_timeline.heard(m_timeline.written(), m_listener);
+            m_framesOut += static_cast<std::int64_t>(slice);
+            frames -= static_cast<std::int64_t>(slice);
+        }
     }
     bool busy() const { return m_timeline.busy(); }
     void lose(const std::string& reason) {
