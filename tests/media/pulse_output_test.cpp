@@ -233,7 +233,8 @@ TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
     EXPECT_NEAR(endOf(heard[1]), seekedFrom, slack) << "the seek's start";
     EXPECT_GE(heard[2].firstSongFrame, seekedFrom + seekBy) << "the seek's new place";
     EXPECT_LT(heard[2].firstSongFrame, seekedFrom + seekBy + frames(20)) << "the seek's new place";
-    EXPECT_LT(heard[2].firstFrame - heard[1].endFrame, frames(20)) << "the seek sounds at once";
+    // At once, not after what the deep buffer held; the benchmark times it.
+    EXPECT_LT(heard[2].firstFrame - heard[1].endFrame, slack) << "the seek sounds at once";
     EXPECT_NEAR(endOf(heard[2]), stoppedAt, slack) << "the stop";
     const Hearing next = hear(recordings, true);
     ASSERT_EQ(next.songs.size(), 2u);
@@ -404,7 +405,8 @@ TEST_P(PulseOutputTest, TheMovedPreviewStaysMovedAfterARestart) {
         ASSERT_TRUE(server.pactl({"move-sink-input", preview->index, "headphones"}));
         ASSERT_TRUE(runEventLoopUntil(
             [&] {
-                const SinkInput* moved = named(sinkInputs(server), "Preview");
+                const std::vector<SinkInput> now = sinkInputs(server);
+                const SinkInput* moved = named(now, "Preview");
                 return moved != nullptr && moved->sink == "headphones";
             },
             3000));

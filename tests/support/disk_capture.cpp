@@ -1,10 +1,9 @@
 #include "support/disk_capture.h"
 
 #include "media/sdl_devices.h"
-#include "support/temp_dir.h"
+#include "support/raw_capture.h"
 
 #include <chrono>
-#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,10 +14,7 @@ constexpr std::chrono::seconds CloseTimeout{5};
 
 std::vector<float> DiskCapture::samples() const {
     EXPECT_TRUE(SdlDevices::settle(CloseTimeout)) << "a device did not close";
-    const std::string bytes = readBytes(dir.file("capture.raw"));
-    std::vector<float> result(bytes.size() / sizeof(float));
-    std::memcpy(result.data(), bytes.data(), result.size() * sizeof(float));
-    return result;
+    return readRawFloats(dir.file("capture.raw"));
 }
 
 std::vector<std::int16_t> DiskCapture::shorts() const {
