@@ -320,7 +320,7 @@ TEST(MediaDevice, EveryWaveVariantPlaysToItsEnd) {
         f.open("v.wav", 500, wav);
         EXPECT_GE(f.device.Length(), 499);
         f.device.Play();
-        EXPECT_LE(f.audio.sounding(), 1);
+        EXPECT_EQ(f.audio.sounding(), 1);
         f.audio.advance(250);
         EXPECT_EQ(f.device.Position(), 250);
         f.audio.advance(300);
