@@ -5,9 +5,12 @@
 #include "support/wav_writer.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QProcess>
 #include <algorithm>
@@ -24,7 +27,8 @@
 
 // The built program plays a list of two short songs with a wait of 10 s between them, on a real X server
 // and a session bus of its own. During the wait a remote reads PlaybackStatus and Metadata over the bus,
-// and a window manager pings the window (_NET_WM_PING), every 50 ms, each from a thread of its own on a
+// a screen reader reads the accessible name and children over AT-SPI, and a window manager pings the
+// window (_NET_WM_PING), every 50 ms, each from a thread of its own on a
 // connection of its own. The figures are the slowest answer of each; an answer held until the wait ends
 // shows as its true time. The song the reads see and the list's end show that they all fell in the wait.
 namespace {
@@ -218,6 +222,65 @@ Reads readWhile(const QString& address, const std::function<bool()>& going) {
     return reads;
 }
 
+// The accessibility bus of the session, as a screen reader finds it; empty when there is none.
+QString accessibilityBus(QDBusConnection& session) {
+    const QDBusMessage reply = session.call(
+        QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"),
+        QDBus::Block, AnswerLimitMs);
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString() : QString();
+}
+
+// The connection of process `pid` among the applications the accessibility registry knows, or empty.
+QString accessibleApplicationOf(QDBusConnection& a11y, qint64 pid) {
+    const QDBusMessage reply =
+        a11y.call(QDBusMessage::createMethodCall("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
+                                                 "org.a11y.atspi.Accessible", "GetChildren"));
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return {};
+    const QDBusArgument children = reply.arguments().value(0).value<QDBusArgument>();
+    children.beginArray();
+    QString found;
+    while (!children.atEnd()) {
+        QString name;
+        QDBusObjectPath path;
+        children.beginStructure();
+        children >> name >> path;
+        children.endStructure();
+        const QDBusReply<uint> owner = a11y.interface()->servicePid(name);
+        if (owner.isValid() && owner.value() == pid)
+            found = name;
+    }
+    children.endArray();
+    return found;
+}
+
+// Reads the application's accessible name and its children, as a screen reader does, while `going` holds.
+Reads readAccessibleWhile(const QString& address, const QString& application,
+                          const std::function<bool()>& going) {
+    Reads reads;
+    {
+        QDBusConnection a11y = QDBusConnection::connectToBus(address, "wait-alive-reader");
+        const QString root = "/org/a11y/atspi/accessible/root";
+        while (going() && reads.wrong.isEmpty()) {
+            QDBusMessage name =
+                QDBusMessage::createMethodCall(application, root, "org.freedesktop.DBus.Properties", "Get");
+            name << QString("org.a11y.atspi.Accessible") << QString("Name");
+            const QDBusMessage children =
+                QDBusMessage::createMethodCall(application, root, "org.a11y.atspi.Accessible", "GetChildren");
+            for (const QDBusMessage& call : {name, children}) {
+                const auto start = Stopwatch::now();
+                const QDBusMessage reply = a11y.call(call, QDBus::Block, AnswerLimitMs);
+                reads.slowestMs = std::max(reads.slowestMs, msSince(start));
+                if (reply.type() != QDBusMessage::ReplyMessage)
+                    reads.wrong = call.member() + " failed: " + reply.errorMessage();
+            }
+            std::this_thread::sleep_for(Every);
+        }
+    }
+    QDBusConnection::disconnectFromBus("wait-alive-reader");
+    return reads;
+}
+
 // Calls `step` every 10 ms until it holds or `limitMs` have passed; whether it held.
 bool waitUntil(int limitMs, const std::function<bool()>& step) {
     const auto start = Stopwatch::now();
@@ -255,6 +318,8 @@ int main(int argc, char* argv[]) {
     environment.insert("SDL_AUDIODRIVER", "dummy");
     environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
     environment.remove("WAYLAND_DISPLAY");
+    // As with a screen reader running: Qt serves its accessibility tree on the session's AT-SPI bus.
+    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     Child program(TUNEDECK_BINARY, {"list.slt"}, environment, QString::fromStdString(home.path()));
 
     QDBusConnection remote = QDBusConnection::connectToBus(bus.address(), "wait-alive-control");
@@ -270,6 +335,17 @@ int main(int argc, char* argv[]) {
             return window.has_value();
         }))
         fail("the program's window was not mapped");
+
+    const QString a11yAddress = accessibilityBus(remote);
+    if (a11yAddress.isEmpty())
+        fail("no accessibility bus on the session (at-spi2-core)");
+    QDBusConnection a11y = QDBusConnection::connectToBus(a11yAddress, "wait-alive-a11y");
+    QString accessibleProgram;
+    if (!waitUntil(10000, [&] {
+            accessibleProgram = accessibleApplicationOf(a11y, program.process().processId());
+            return !accessibleProgram.isEmpty();
+        }))
+        fail("the program did not come onto the accessibility bus");
 
     const QDBusMessage play = remote.call(QDBusMessage::createMethodCall(Service, Path, Player, "Play"));
     if (play.type() != QDBusMessage::ReplyMessage)
@@ -289,8 +365,14 @@ int main(int argc, char* argv[]) {
         inTheWait();
         reads = readWhile(bus.address(), during);
     });
+    Reads accessible;
+    std::thread screenReader([&] {
+        inTheWait();
+        accessible = readAccessibleWhile(a11yAddress, accessibleProgram, during);
+    });
     pinger.join();
     reader.join();
+    screenReader.join();
     const double measuredUntil = std::min(msSince(played), double(SongMs + IntervalMs - EndMarginMs));
     if (!waitUntil(AnswerLimitMs,
                    [&] { return value(getProperty(remote, "PlaybackStatus")).toString() == "Stopped"; }))
@@ -303,9 +385,12 @@ int main(int argc, char* argv[]) {
         fail("the list ended " + std::to_string(endedMs) + " ms after Play, before the wait could end");
     if (!reads.wrong.isEmpty())
         fail("during the wait " + reads.wrong.toStdString());
+    if (!accessible.wrong.isEmpty())
+        fail("during the wait the accessibility " + accessible.wrong.toStdString());
     if (pingMs < 0)
         fail("a ping was never answered");
     printFigure("wait_mpris_answer_ms_max", reads.slowestMs, "ms");
     printFigure("wait_ping_answer_ms_max", pingMs, "ms");
+    printFigure("wait_atspi_answer_ms_max", accessible.slowestMs, "ms");
     return 0;
 }
