@@ -14,7 +14,7 @@ namespace {
 
 using Clock = PulseAudioOutput::Clock;
 constexpr std::size_t FrameBytes = AudioSource::OutputChannels * sizeof(float);
-// The server's buffer: about 0.75 s, at most 48000 frames (0.5 s at 96 kHz and above); requests of 150 ms,
+// The server's buffer: about 0.75 s, at most 48000 frames (0.5 s at 96 kHz and above); requests of 250 ms,
 // so that the program wakes seldom.
 constexpr std::size_t MostBufferFrames = 48000;
 std::size_t bufferFrames(int rate) {
@@ -28,13 +28,13 @@ constexpr std::size_t FadeFrames = 256;
 constexpr auto StartWaitLimit = std::chrono::milliseconds(200);
 constexpr std::size_t StartChunkFrames = 256;
 // The server answers timing requests within milliseconds; one that stays silent this long is lost.
-constexpr auto AskAfter = std::chrono::milliseconds(300);
+constexpr auto AskAfter = std::chrono::milliseconds(400);
 constexpr auto AnswerLimit = std::chrono::milliseconds(700);
 // Ticks: while a stream connects or a sound starts; a few milliseconds after a frame is due to be heard;
 // otherwise often enough that a server that stopped answering is noticed within a second.
 constexpr auto OftenTick = std::chrono::milliseconds(20);
 constexpr auto EndSlack = std::chrono::milliseconds(5);
-constexpr auto SeldomTick = std::chrono::milliseconds(200);
+constexpr auto SeldomTick = std::chrono::milliseconds(250);
 constexpr auto IdleClose = std::chrono::milliseconds(LongestPauseMs + 500);
 
 void forget(pa_operation* operation) {
@@ -193,10 +193,11 @@ void PulseLane::openStream() {
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = frameBytes(bufferFrames(m_rate));
     attributes.prebuf = 0;
-    attributes.minreq = frameBytes(static_cast<std::size_t>(m_rate) * 3 / 20);
+    attributes.minreq = frameBytes(static_cast<std::size_t>(m_rate) / 4);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
     m_corked = true;
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
+                                                      PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_playback(m_stream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
         m_output.lose(pa_strerror(pa_context_errno(m_output.connect())));
 }
