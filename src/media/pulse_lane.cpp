@@ -243,7 +243,10 @@ std::int64_t PulseLane::playPoint() const {
     pa_usec_t latency = 0;
     int negative = 0;
     const std::lock_guard guard(m_guard);
-    // Right after a flush the stream's write index is unknown until the next timing answer.
+    // From a cut until the server has answered for the flush, the stream's latency is not known: the
+    // stream is corked, so it stands where the cut found it.
+    if (m_timingStale)
+        return std::max(m_timeline.heardPoint(), m_cutPoint);
     if (pa_stream_get_latency(m_stream, &latency, &negative) < 0)
         return m_timeline.heardPoint();
     const std::int64_t held =
@@ -262,6 +265,9 @@ void PulseLane::cork(bool corked) {
 // took effect, and then asks for nothing more.
 void PulseLane::cut() {
     const std::int64_t point = playPoint();
+    m_cutPoint = point;
+    m_timingStale = true;
+    dropTimingAsk();
     cork(true);
     std::erase_if(m_flushes, [](pa_operation* flush) {
         if (pa_operation_get_state(flush) == PA_OPERATION_RUNNING)
@@ -282,8 +288,25 @@ void PulseLane::flushed(pa_stream*, int, void* self) {
     lane.m_flushing = std::count_if(lane.m_flushes.begin(), lane.m_flushes.end(), [](pa_operation* flush) {
                           return pa_operation_get_state(flush) == PA_OPERATION_RUNNING;
                       }) > 1;
-    if (!lane.m_flushing)
-        lane.resound();
+    if (lane.m_flushing)
+        return;
+    lane.m_timingAsk = pa_stream_update_timing_info(lane.m_stream, &PulseLane::timingAfterFlush, self);
+    lane.m_timingStale = lane.m_timingAsk != nullptr;
+    lane.resound();
+}
+
+void PulseLane::timingAfterFlush(pa_stream*, int, void* self) {
+    auto& lane = *static_cast<PulseLane*>(self);
+    lane.m_timingStale = false;
+    timingAnswered(nullptr, self);
+}
+
+void PulseLane::dropTimingAsk() {
+    if (m_timingAsk == nullptr)
+        return;
+    pa_operation_cancel(m_timingAsk);
+    pa_operation_unref(m_timingAsk);
+    m_timingAsk = nullptr;
 }
 
 void PulseLane::dropFlushes() {
@@ -293,6 +316,8 @@ void PulseLane::dropFlushes() {
     }
     m_flushes.clear();
     m_flushing = false;
+    dropTimingAsk();
+    m_timingStale = false;
 }
 
 // After a command: the buffer filled again as deep as it was before the cut, and the stream sounding once

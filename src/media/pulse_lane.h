@@ -71,6 +71,8 @@ private:
     static void timingAnswered(pa_stream* stream, void* self);
     static void flushed(pa_stream* stream, int success, void* self);
     void dropFlushes();
+    static void timingAfterFlush(pa_stream* stream, int success, void* self);
+    void dropTimingAsk();
     static void timingAsked(pa_stream* stream, int success, void* self);
 
     PulseAudioOutput& m_output;
@@ -90,6 +92,10 @@ private:
     // The flushes the server has not done yet; no sound is written meanwhile.
     std::vector<pa_operation*> m_flushes;
     bool m_flushing = false;
+    // After a cut, until the timing asked for once the flush was done has come: where the stream stood.
+    pa_operation* m_timingAsk = nullptr;
+    bool m_timingStale = false;
+    std::int64_t m_cutPoint = 0;
     PulseAudioOutput::Clock::time_point m_streamStarted;
     PulseAudioOutput::Clock::time_point m_lastAnswer;
     bool m_asking = false;
