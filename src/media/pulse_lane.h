@@ -21,8 +21,9 @@ struct pa_stream;
 // does not), flushes what it holds, rewinds the timeline to the play point and applies the command; once
 // the server has flushed it refills, and uncorks as soon as the new sound has begun, so it is heard at once
 // with the timeline's fade. A sink that cannot rewind (pipewire-pulse, a null sink with norewinds) still
-// plays what it had mixed, about one cycle of it. A pause corks again once its fade has been heard. The stream closes once nothing has sounded for longer than the longest pause, and opens again when
-// sound is next needed.
+// plays what it had mixed, about one cycle of it. A pause corks again once its fade has been heard. The
+// stream closes once nothing has sounded for longer than the longest pause, and opens again when sound is
+// next needed.
 class PulseLane final : public AudioLane {
 public:
     PulseLane(PulseAudioOutput& output, std::string name, Listener& listener);
