@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
             Steady::time_point shown{};
             player.boxes.whileShown = [&] { shown = Steady::now(); };
             player.boxes.calls.clear();
-            player.form.ButtonPlay->click();
+            player.form->ButtonPlay->click();
             runEventLoopFor(800 + 150 * kill);
             const auto killed = Steady::now();
             server.kill();

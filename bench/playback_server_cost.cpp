@@ -49,7 +49,7 @@ std::int64_t cpuNs(pid_t pid) {
 // The window in which the song list plays `file`, until `seconds` have passed.
 int playFor(const std::string& file, int seconds) {
     RealPlayer player(std::filesystem::path(file).parent_path().string());
-    player.form.ButtonPlay->click();
+    player.form->ButtonPlay->click();
     runEventLoopFor(seconds * 1000);
     return player.boxes.calls.empty() ? 0 : 1;
 }

@@ -75,7 +75,7 @@ Result measure(const Setup& setup, const TempDir& songs) {
                 return result;
             {
                 RealPlayer player(songs.file(exact ? "counter" : "level"));
-                player.form.SpinInterval->SetValue(interval);
+                player.form->SpinInterval->SetValue(interval);
                 if (!player.playThrough(Songs * (1000 + interval) + 5000))
                     std::fprintf(stderr, "the list did not play through\n");
                 runEventLoopFor(300); // the tail reaches the sink

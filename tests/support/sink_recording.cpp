@@ -139,6 +139,7 @@ Hearing hear(const std::vector<std::vector<std::int16_t>>& recordings, bool coun
                 best = r;
         }
         const Span& span = spans[best].back();
+        heard.found = span.first >= 0;
         heard.firstFrame = span.first;
         heard.endFrame = span.end;
         if (counterSongs) {

@@ -34,6 +34,8 @@ std::vector<HeardStretch> levelStretches(const std::vector<std::int16_t>& sample
 // was not played.
 struct HeardSong {
     int song = -1;
+    // Some recorder heard a frame of it; the figures below mean nothing otherwise.
+    bool found = false;
     // Where the song is in the recording that heard it best.
     std::int64_t firstFrame = 0;
     std::int64_t endFrame = 0;
