@@ -1,25 +1,28 @@
-// What playing costs on a private PulseAudio server, and how soon it is heard.
-// - CPU: the program playing a 3-minute 44.1 kHz 16-bit WAV (this benchmark started again with --play FILE
-//   SECONDS: its window on the SDL output, the song list holding the file, Play clicked) against paplay on
-//   the same file at its default buffer, alternated A B A B; each process's CPU time (all its threads,
-//   /proc/PID/task/*/schedstat) over 20 s after its first 2 s; medians.
-// - Latency: Play to the first frame that is not silent at the sink (a recorder of the null sink's monitor
-//   that puts each frame at the time it was rendered); the first Play, which opens the output, and then
-//   repeated plays on the open output, landing anywhere in its cycle.
+// The pulse output on private servers, PulseAudio and PipeWire's pulse server, each with a null sink:
+// - CPU: the program playing a 3-minute 44.1 kHz 16-bit WAV (this benchmark started again with
+//   --play FILE SECONDS: its window on the pulse output, the song list holding the file, Play clicked)
+//   against paplay on the same file at its default buffer, alternated A B A B; each process's CPU time and
+//   context switches (all its threads) over a window after its first 2 s; medians.
+// - How soon control is heard: Play to the first sound at the sink, Pause to the first silence, a +3 s seek
+//   to the first frame from the new place (a recorder of the monitor puts each frame at the time it was
+//   rendered); repeated on the open output, landing anywhere in its cycle; medians and maxima.
+// - A stopped server (SIGSTOP): the longest that Play, Pause, Resume, Stop and the output's end (as at
+//   File > Exit) hold the event thread.
+// A missing sound or silence fails the benchmark with the reason.
 #include "side_by_side.h"
 #include "sink_clock.h"
 #include "support/child_process.h"
 #include "support/event_loop.h"
-#include "support/notice_recorder.h"
 #include "support/sink_recording.h"
 #include "support/sound_server.h"
 #include "support/temp_dir.h"
 
 #include "media/media_device.h"
-#include "media/sdl_audio_output.h"
+#include "media/pulse_audio_output.h"
 #include "playback_support.h"
 
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,48 +33,188 @@ namespace {
 using Steady = std::chrono::steady_clock;
 constexpr int Rounds = 3;
 constexpr int WarmUpMs = 2000;
-constexpr int WindowMs = 20'000;
+constexpr int WindowMs = 15'000;
+constexpr int Trials = 12;
+constexpr int Rate = 44100;
+constexpr auto HearLimit = std::chrono::milliseconds(2000);
 
-// Nanoseconds on a CPU of every thread of process `pid`.
-std::int64_t cpuNs(pid_t pid) {
-    std::int64_t total = 0;
+// Nanoseconds on a CPU and context switches (each a wake-up or a preemption) of every thread of `pid`.
+struct ProcessCost {
+    std::int64_t cpuNs = 0;
+    std::int64_t switches = 0;
+};
+ProcessCost costOf(pid_t pid) {
+    ProcessCost cost;
     std::error_code error;
     for (const auto& task :
          std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         std::ifstream stat(task.path() / "schedstat");
         std::int64_t onCpu = 0;
         if (stat >> onCpu)
-            total += onCpu;
+            cost.cpuNs += onCpu;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.find("voluntary_ctxt_switches:") != std::string::npos)
+                cost.switches += std::stoll(line.substr(line.find(':') + 1));
     }
-    return total;
+    return cost;
 }
 
-// The window in which the song list plays `file`, until `seconds` have passed.
+// The window in which the song list plays `file` on the pulse output, until `seconds` have passed.
 int playFor(const std::string& file, int seconds) {
-    RealPlayer player(std::filesystem::path(file).parent_path().string());
+    RealPlayer player(std::filesystem::path(file).parent_path().string(),
+                      std::make_unique<PulseAudioOutput>());
     player.form->ButtonPlay->click();
     runEventLoopFor(seconds * 1000);
     return player.boxes.calls.empty() ? 0 : 1;
 }
 
-// CPU percent of one core of a program while it plays, over the window after its warm-up.
-double cpuPercentOf(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-                    const std::string& log) {
+// CPU percent of one core and wake-ups per second of a program while it plays, over the window after its
+// warm-up.
+struct Cost {
+    double cpuPercent;
+    double wakeupsPerSecond;
+};
+Cost costWhilePlaying(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+                      const std::string& log) {
     ChildProcess program(command, environment, log);
     std::this_thread::sleep_for(std::chrono::milliseconds(WarmUpMs));
-    const std::int64_t before = cpuNs(program.pid());
+    const ProcessCost before = costOf(program.pid());
     const auto start = Steady::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(WindowMs));
-    const std::int64_t after = cpuNs(program.pid());
-    const double wallNs = static_cast<double>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now() - start).count());
+    const ProcessCost after = costOf(program.pid());
+    const double wallS = std::chrono::duration<double>(Steady::now() - start).count();
     if (!program.running())
         throw std::runtime_error(command[0] + " ended before the window did; see " + log);
-    return 100.0 * static_cast<double>(after - before) / wallNs;
+    return Cost{100.0 * static_cast<double>(after.cpuNs - before.cpuNs) / (wallS * 1e9),
+                static_cast<double>(after.switches - before.switches) / wallS};
 }
 
 double median(std::vector<double> values) {
     return SideBySide::median(std::move(values));
+}
+double maximum(const std::vector<double>& values) {
+    return *std::max_element(values.begin(), values.end());
+}
+double msBetween(Steady::time_point from, Steady::time_point to, const std::string& what) {
+    const double ms = std::chrono::duration<double, std::milli>(to - from).count();
+    // The recorder places a frame to about a fragment; one placed clearly before the command is a fault.
+    if (ms < -5)
+        throw std::runtime_error(what + ": heard " + std::to_string(-ms) + " ms before the command");
+    return ms;
+}
+template <typename Call> double msTaken(Call&& call) {
+    const auto start = Steady::now();
+    call();
+    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+void measureCost(SoundServer& server, const std::string& prefix, const std::string& program,
+                 const std::string& song, TempDir& dir) {
+    std::vector<std::string> environment = server.environment();
+    environment.push_back("QT_QPA_PLATFORM=offscreen");
+    const std::string seconds = std::to_string((WarmUpMs + WindowMs) / 1000 + 2);
+    std::vector<double> cpu;
+    std::vector<double> cpuPaplay;
+    std::vector<double> wakeups;
+    std::vector<double> wakeupsPaplay;
+    for (int round = 0; round < Rounds; ++round) {
+        const Cost ours = costWhilePlaying({program, "--play", song, seconds}, environment,
+                                           dir.file(prefix + "-program.log"));
+        const Cost paplay = costWhilePlaying({"paplay", song}, environment, dir.file(prefix + "-paplay.log"));
+        cpu.push_back(ours.cpuPercent);
+        wakeups.push_back(ours.wakeupsPerSecond);
+        cpuPaplay.push_back(paplay.cpuPercent);
+        wakeupsPaplay.push_back(paplay.wakeupsPerSecond);
+        std::fprintf(stderr, "%s round %d: program %.3f %% %.1f/s, paplay %.3f %% %.1f/s\n", prefix.c_str(),
+                     round, ours.cpuPercent, ours.wakeupsPerSecond, paplay.cpuPercent,
+                     paplay.wakeupsPerSecond);
+    }
+    printFigure((prefix + "_play_cpu_percent").c_str(), median(cpu), "%");
+    printFigure((prefix + "_paplay_cpu_percent").c_str(), median(cpuPaplay), "%");
+    printFigure((prefix + "_play_cpu_vs_paplay").c_str(), median(cpu) / median(cpuPaplay), "ratio");
+    printFigure((prefix + "_play_wakeups_per_s").c_str(), median(wakeups), "1/s");
+    printFigure((prefix + "_paplay_wakeups_per_s").c_str(), median(wakeupsPaplay), "1/s");
+}
+
+// Play, Pause and a +3 s seek on the song list's device, each timed to what the sink renders.
+void measureControl(SoundServer& server, const std::string& prefix, TempDir& dir) {
+    const SoundServer::Client client(server, "dummy");
+    SinkClock sink("tunedeck.monitor", Rate);
+    PulseAudioOutput output;
+    MediaDevice device(DeviceType::WaveAudio, output, "Song list");
+    device.FileName = dir.file(prefix + "-control.wav");
+    writeCounterSong(device.FileName, 0, std::int64_t{Rate} * 60);
+    device.Open();
+    std::vector<double> play;
+    std::vector<double> pause;
+    std::vector<double> seek;
+    for (int trial = 0; trial < Trials; ++trial) {
+        runEventLoopFor(300 + 7 * trial); // lands each command anywhere in the output's cycle
+        device.SetPosition(0);
+        sink.reset();
+        const auto played = Steady::now();
+        device.Play();
+        runEventLoopFor(1);
+        const auto heard = sink.firstSoundAfter(played, HearLimit);
+        if (heard < played - std::chrono::milliseconds(500))
+            throw std::runtime_error("Play: not heard at the sink within 2000 ms");
+        play.push_back(msBetween(played, heard, "Play"));
+        runEventLoopFor(400 + 11 * trial);
+        const std::int32_t at = device.Position();
+        sink.watchCounter(std::int64_t{at + 3000} * Rate / 1000);
+        const auto seeked = Steady::now();
+        device.SetPosition(at + 3000);
+        device.Play();
+        runEventLoopFor(1);
+        seek.push_back(msBetween(seeked, sink.counterAfter(HearLimit, "+3 s seek"), "+3 s seek"));
+        runEventLoopFor(300 + 5 * trial);
+        sink.watchSilence();
+        const auto paused = Steady::now();
+        device.Pause();
+        runEventLoopFor(1);
+        pause.push_back(msBetween(paused, sink.silenceAfter(HearLimit, "Pause"), "Pause"));
+        device.Stop();
+    }
+    printFigure((prefix + "_play_to_sound_ms").c_str(), median(play), "ms");
+    printFigure((prefix + "_play_to_sound_ms_max").c_str(), maximum(play), "ms");
+    printFigure((prefix + "_pause_to_silence_ms").c_str(), median(pause), "ms");
+    printFigure((prefix + "_pause_to_silence_ms_max").c_str(), maximum(pause), "ms");
+    printFigure((prefix + "_seek_to_sound_ms").c_str(), median(seek), "ms");
+    printFigure((prefix + "_seek_to_sound_ms_max").c_str(), maximum(seek), "ms");
+}
+
+// The longest any command holds the event thread while the server is stopped.
+double stoppedServerBlockMs(SoundServer& server, TempDir& dir) {
+    const SoundServer::Client client(server, "dummy");
+    const std::string song = dir.file("stopped.wav");
+    writeCounterSong(song, 0, std::int64_t{Rate} * 60);
+    double most = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        auto output = std::make_unique<PulseAudioOutput>();
+        auto device = std::make_unique<MediaDevice>(DeviceType::WaveAudio, *output, "Song list");
+        device->FileName = song;
+        device->Open();
+        device->Play();
+        runEventLoopFor(500);
+        if (device->Position() <= 0)
+            throw std::runtime_error("the song does not play before the server stops");
+        server.signal(SIGSTOP);
+        runEventLoopFor(50 * round);
+        const std::vector<double> taken{msTaken([&] { device->Pause(); }), msTaken([&] { device->Pause(); }),
+                                        msTaken([&] { device->Stop(); }), msTaken([&] { device->Play(); }),
+                                        msTaken([&] {
+                                            device.reset();
+                                            output.reset();
+                                        })};
+        server.signal(SIGCONT);
+        std::fprintf(stderr,
+                     "stopped server round %d: pause %.2f resume %.2f stop %.2f play %.2f exit %.2f ms\n",
+                     round, taken[0], taken[1], taken[2], taken[3], taken[4]);
+        most = std::max(most, maximum(taken));
+        runEventLoopFor(500);
+    }
+    return most;
 }
 
 } // namespace
@@ -80,63 +223,24 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (argc == 4 && std::string(argv[1]) == "--play")
         return playFor(argv[2], std::stoi(argv[3]));
-
-    SoundServer server(SoundServer::Kind::PulseAudio);
-    if (!server.start()) {
-        std::printf("pulse_play_cpu_vs_paplay: not measured (%s)\n", server.reason().c_str());
-        return 0;
-    }
-    TempDir dir;
-    const std::string song = dir.mkdir("songs") + "/three-minutes.wav";
-    writeCounterSong(song, 0, 44100 * 180);
-
-    std::vector<std::string> environment = server.environment();
-    environment.push_back("QT_QPA_PLATFORM=offscreen");
-    environment.push_back("SDL_AUDIODRIVER=pulseaudio");
-    const std::string seconds = std::to_string((WarmUpMs + WindowMs) / 1000 + 2);
-    std::vector<double> program;
-    std::vector<double> paplay;
-    for (int round = 0; round < Rounds; ++round) {
-        program.push_back(
-            cpuPercentOf({argv[0], "--play", song, seconds}, environment, dir.file("program.log")));
-        paplay.push_back(cpuPercentOf({"paplay", song}, environment, dir.file("paplay.log")));
-        std::fprintf(stderr, "round %d: program %.3f %%, paplay %.3f %%\n", round, program.back(),
-                     paplay.back());
-    }
-
-    // Latency, in this process: the recorder connects before the output sets up its defaults.
-    std::vector<double> latencies;
-    double firstLatency = 0;
-    {
-        const SoundServer::Client client(server, "pulseaudio");
-        SinkClock sink("tunedeck.monitor", 44100);
-        SdlAudioOutput output;
-        MediaDevice device(DeviceType::WaveAudio, output, "Song list");
-        device.FileName = dir.file("latency.wav");
-        writeCounterSong(device.FileName, 0, 44100);
-        device.Open();
-        for (int trial = 0; trial <= 15; ++trial) {
-            runEventLoopFor(trial == 0 ? 500 : 200 + 7 * trial); // lands Play anywhere in the output's cycle
-            sink.reset(); // the silence before is no sound, and a stopped play's tail has ended
-            const auto played = Steady::now();
-            device.Play();
-            Steady::time_point heard = played;
-            runEventLoopUntil(
-                [&] {
-                    heard = sink.firstSoundAfter(played, std::chrono::milliseconds(0));
-                    return heard >= played - std::chrono::milliseconds(100);
-                },
-                2000);
-            const double ms = std::chrono::duration<double, std::milli>(heard - played).count();
-            (trial == 0 ? firstLatency : latencies.emplace_back()) = ms;
-            device.Stop();
+    try {
+        TempDir dir;
+        const std::string song = dir.mkdir("songs") + "/three-minutes.wav";
+        writeCounterSong(song, 0, std::int64_t{Rate} * 180);
+        double blockMs = 0;
+        for (const auto& [kind, prefix] : {std::pair{SoundServer::Kind::PulseAudio, std::string("pulse")},
+                                           std::pair{SoundServer::Kind::PipeWire, std::string("pipewire")}}) {
+            SoundServer server(kind, Rate);
+            if (!server.start())
+                throw std::runtime_error(prefix + " server: " + server.reason());
+            measureCost(server, prefix, argv[0], song, dir);
+            measureControl(server, prefix, dir);
+            blockMs = std::max(blockMs, stoppedServerBlockMs(server, dir));
         }
+        printFigure("stopped_server_event_block_ms_max", blockMs, "ms");
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "playback_server_cost failed: %s\n", failure.what());
+        return 1;
     }
-    printFigure("pulse_play_cpu_percent", median(program), "%");
-    printFigure("paplay_cpu_percent", median(paplay), "%");
-    printFigure("pulse_play_cpu_vs_paplay", median(program) / median(paplay), "ratio");
-    printFigure("pulse_latency_ms", median(latencies), "ms");
-    printFigure("pulse_latency_ms_max", *std::max_element(latencies.begin(), latencies.end()), "ms");
-    printFigure("pulse_latency_first_ms", firstLatency, "ms");
     return 0;
 }

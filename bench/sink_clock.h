@@ -56,8 +56,40 @@ public:
     // Forgets the sound heard so far.
     void reset() { m_firstSoundNs.store(0); }
 
+    // The time the first silent frame was rendered since watchSilence(), or the first frame of a counter
+    // song (see writeCounterSong) at or after its frame `frame` since watchCounter(frame); throws with
+    // `what` when none came within `timeout`.
+    void watchSilence() { m_firstSilenceNs.store(0); }
+    void watchCounter(std::int64_t frame) {
+        m_counterFrom.store(frame);
+        m_firstCounterNs.store(0);
+    }
+    TimePoint silenceAfter(std::chrono::milliseconds timeout, const std::string& what) {
+        return awaitStamp(m_firstSilenceNs, timeout, what);
+    }
+    TimePoint counterAfter(std::chrono::milliseconds timeout, const std::string& what) {
+        return awaitStamp(m_firstCounterNs, timeout, what);
+    }
+
 private:
     static constexpr int FragmentMs = 2;
+
+    static TimePoint awaitStamp(const std::atomic<std::int64_t>& stamp, std::chrono::milliseconds timeout,
+                                const std::string& what) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (stamp.load() == 0) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                throw std::runtime_error(what + ": not heard at the sink within " +
+                                         std::to_string(timeout.count()) + " ms");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return TimePoint(std::chrono::nanoseconds(stamp.load()));
+    }
+    static void stampOnce(std::atomic<std::int64_t>& stamp, TimePoint when) {
+        if (stamp.load() == 0)
+            stamp.store(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count());
+    }
 
     void read() {
         std::vector<std::int16_t> samples(static_cast<std::size_t>(m_rate / 1000 * 2 * FragmentMs));
@@ -69,18 +101,19 @@ private:
             const pa_usec_t latency = pa_simple_get_latency(m_stream, &error);
             const std::size_t frames = samples.size() / 2;
             for (std::size_t frame = 0; frame < frames; ++frame) {
-                if (samples[2 * frame] == 0 && samples[2 * frame + 1] == 0)
+                // The last frame read was rendered `latency` ago; this one the frames after it before that.
+                const auto rendered = now - std::chrono::microseconds(latency) -
+                                      std::chrono::microseconds((frames - frame) * 1'000'000 / m_rate);
+                const int left = samples[2 * frame];
+                const int right = samples[2 * frame + 1];
+                if (left == 0 && right == 0) {
+                    stampOnce(m_firstSilenceNs, rendered);
                     continue;
-                if (m_firstSoundNs.load() == 0) {
-                    // The last frame read was rendered `latency` ago; this one the frames after it before
-                    // that.
-                    const auto rendered = now - std::chrono::microseconds(latency) -
-                                          std::chrono::microseconds((frames - frame) * 1'000'000 / m_rate);
-                    m_firstSoundNs.store(
-                        std::chrono::duration_cast<std::chrono::nanoseconds>(rendered.time_since_epoch())
-                            .count());
                 }
-                break;
+                stampOnce(m_firstSoundNs, rendered);
+                const std::int64_t counter = (std::int64_t{right - 1} << 14) | (left - 1);
+                if (left > 0 && right > 0 && counter >= m_counterFrom.load())
+                    stampOnce(m_firstCounterNs, rendered);
             }
         }
     }
@@ -89,5 +122,8 @@ private:
     pa_simple* m_stream = nullptr;
     std::atomic<bool> m_stop{false};
     std::atomic<std::int64_t> m_firstSoundNs{0};
+    std::atomic<std::int64_t> m_firstSilenceNs{-1};
+    std::atomic<std::int64_t> m_counterFrom{0};
+    std::atomic<std::int64_t> m_firstCounterNs{-1};
     std::thread m_reader;
 };

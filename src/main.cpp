@@ -6,7 +6,7 @@
 #include "desktop/session_bus.h"
 #include "desktop/sleep_inhibitor.h"
 #include "desktop/song_drop.h"
-#include "media/sdl_audio_output.h"
+#include "media/chosen_audio_output.h"
 #include "toolkit/clock.h"
 #include "toolkit/qt_file_dialog_runner.h"
 #include "toolkit/qt_message_boxes.h"
@@ -44,7 +44,7 @@ int main(int argc, char* argv[]) {
 
     QtMessageBoxes boxes;
     QtFileDialogRunner dialogs;
-    SdlAudioOutput audio;
+    ChosenAudioOutput audio;
     SteadyClock clock;
     TFormMain FormMain(Services{boxes, dialogs, audio, clock});
     FormMain.Create();

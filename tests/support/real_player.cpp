@@ -1,6 +1,6 @@
 #include "support/real_player.h"
 
-#include "media/sdl_audio_output.h"
+#include "media/chosen_audio_output.h"
 #include "support/event_loop.h"
 #include "toolkit/file_list_box.h"
 #include "toolkit/spin_edit.h"
@@ -8,7 +8,10 @@
 #include <QPushButton>
 
 RealPlayer::RealPlayer(const std::string& songDirectory)
-    : output(std::make_unique<SdlAudioOutput>()),
+    : RealPlayer(songDirectory, std::make_unique<ChosenAudioOutput>()) {}
+
+RealPlayer::RealPlayer(const std::string& songDirectory, std::unique_ptr<AudioOutput> chosenOutput)
+    : output(std::move(chosenOutput)),
       form(std::make_unique<TFormMain>(Services{boxes, dialogs, *output, clock})) {
     form->FileList->SetDirectory(songDirectory);
     form->AddAll->click();

@@ -11,11 +11,12 @@
 
 class AudioOutput;
 
-// The main window as the program runs it: the program's own sound output and the steady clock, its song
-// list the .wav files of a directory (added through AddAll, so in the order of their names). Only the
-// message boxes and the file dialogs are scripted.
+// The main window as the program runs it: the program's own sound output (the one it chooses, unless a
+// benchmark names one) and the steady clock, its song list the .wav files of a directory (added through
+// AddAll, so in the order of their names). Only the message boxes and the file dialogs are scripted.
 struct RealPlayer {
     explicit RealPlayer(const std::string& songDirectory);
+    RealPlayer(const std::string& songDirectory, std::unique_ptr<AudioOutput> output);
     ~RealPlayer();
 
     // Plays the list from row 0 until it ends by itself; false when it did not within the time given, or

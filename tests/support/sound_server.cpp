@@ -146,12 +146,19 @@ void SoundServer::signal(int signal) {
         server->signal(signal);
 }
 
+std::string SoundServer::pactlText(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{"pactl"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const std::string output = m_dir.file("pactl.txt");
+    if (runProgram(command, environment(), m_dir.file("clients.log"), 3000, output) != 0)
+        return {};
+    return readBytes(output);
+}
+
 int SoundServer::streams() {
-    const std::string list = m_dir.file("sink-inputs.txt");
-    if (runProgram({"pactl", "list", "short", "sink-inputs"}, environment(), m_dir.file("clients.log"), 3000,
-                   list) != 0)
+    const std::string text = pactlText({"list", "short", "sink-inputs"});
+    if (text.empty() && !pactl({"info"}))
         return -1;
-    const std::string text = readBytes(list);
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 

@@ -39,6 +39,10 @@ public:
     bool startRecording();
     std::vector<std::vector<std::int16_t>> stopRecording();
 
+    // Runs pactl on the server: whether it succeeded, and what it printed.
+    bool pactl(const std::vector<std::string>& arguments, int timeoutMs = 3000);
+    std::string pactlText(const std::vector<std::string>& arguments);
+
     // The variables a client program reaches the server with.
     std::vector<std::string> environment() const;
 
@@ -54,7 +58,6 @@ public:
 private:
     bool startPulseAudio();
     bool startPipeWire();
-    bool pactl(const std::vector<std::string>& arguments, int timeoutMs = 3000);
     bool waitUntil(const std::vector<std::string>& command, int timeoutMs);
     bool fail(const std::string& reason);
 

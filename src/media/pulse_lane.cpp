@@ -1,0 +1,412 @@
+#include "media/pulse_lane.h"
+
+#include "media/audio_source.h"
+#include "media/pause_limit.h"
+
+#include <algorithm>
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/proplist.h>
+#include <pulse/stream.h>
+#include <pulse/timeval.h>
+
+namespace {
+
+using Clock = PulseAudioOutput::Clock;
+constexpr std::size_t FrameBytes = AudioSource::OutputChannels * sizeof(float);
+// The server's buffer: about 0.75 s, at most 48000 frames (0.5 s at 96 kHz and above); requests of 50 ms.
+constexpr std::size_t MostBufferFrames = 48000;
+std::size_t bufferFrames(int rate) {
+    return std::min<std::size_t>(rate * 3 / 4, MostBufferFrames);
+}
+// What the stream may hold beyond the play point: its buffer, and as much again written after a cut before
+// the server's request for it is counted.
+constexpr std::size_t HistoryFrames = 2 * MostBufferFrames + 8192;
+constexpr std::size_t FadeFrames = 256;
+// The server answers timing requests within milliseconds; one that stays silent this long is lost.
+constexpr auto AskAfter = std::chrono::milliseconds(200);
+constexpr auto AnswerLimit = std::chrono::milliseconds(800);
+constexpr auto IdleClose = std::chrono::milliseconds(LongestPauseMs + 500);
+
+void forget(pa_operation* operation) {
+    if (operation != nullptr)
+        pa_operation_unref(operation);
+}
+
+} // namespace
+
+PulseLane::PulseLane(PulseAudioOutput& output, std::string name, Listener& listener)
+    : m_output(output), m_name(std::move(name)), m_listener(listener), m_timeline(HistoryFrames, FadeFrames) {
+    m_output.attach(*this);
+}
+
+PulseLane::~PulseLane() {
+    const PulseAudioOutput::Lock lock(m_output);
+    closeStream();
+    m_output.detach(*this);
+}
+
+int PulseLane::rateFor(int fileRate, bool queued) const {
+    m_nextRate = queued && m_rate != 0 ? m_rate : fileRate;
+    return m_nextRate;
+}
+
+void PulseLane::play(AudioSource& source, std::uint64_t id, bool fadeIn) {
+    const PulseAudioOutput::Lock lock(m_output);
+    {
+        // A loss not told yet was about the plays this one cuts.
+        const std::lock_guard guard(m_guard);
+        m_lossPending = false;
+    }
+    if (m_output.lost() || (m_stream != nullptr && m_rate != m_nextRate))
+        closeStream();
+    want(m_nextRate);
+    if (streamReady())
+        cut();
+    {
+        const std::lock_guard guard(m_guard);
+        m_timeline.play(source, id, fadeIn);
+    }
+    resound();
+}
+
+bool PulseLane::queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) {
+    const PulseAudioOutput::Lock lock(m_output);
+    if (m_output.lost())
+        closeStream();
+    want(m_rate != 0 ? m_rate : m_nextRate);
+    bool placed = false;
+    bool busy = false;
+    {
+        const std::lock_guard guard(m_guard);
+        placed = m_timeline.queue(source, id, gapFrames);
+        busy = m_timeline.busy();
+    }
+    m_quietFrom = -1;
+    m_quietHeard = false;
+    // With nothing playing the queued play starts at once, also on a stream corked after a pause.
+    if (busy && streamReady())
+        cork(false);
+    return placed;
+}
+
+void PulseLane::stop(std::uint64_t id) {
+    const PulseAudioOutput::Lock lock(m_output);
+    const bool ready = streamReady() && !m_output.lost();
+    if (ready)
+        cut();
+    {
+        const std::lock_guard guard(m_guard);
+        m_timeline.stop(id);
+    }
+    if (ready)
+        resound();
+}
+
+void PulseLane::setPaused(std::uint64_t id, bool paused) {
+    const PulseAudioOutput::Lock lock(m_output);
+    if (!paused) {
+        if (m_output.lost())
+            closeStream();
+        want(m_rate != 0 ? m_rate : m_lastRate != 0 ? m_lastRate : m_nextRate);
+    }
+    const bool ready = streamReady() && !m_output.lost();
+    if (ready)
+        cut();
+    {
+        const std::lock_guard guard(m_guard);
+        m_timeline.setPaused(id, paused);
+    }
+    if (ready || !paused)
+        resound();
+}
+
+std::int64_t PulseLane::heardFrames(std::uint64_t id) const {
+    const std::lock_guard guard(m_guard);
+    return m_timeline.heardFrames(id);
+}
+
+bool PulseLane::takeLoss(std::string& reason) {
+    const std::lock_guard guard(m_guard);
+    if (!m_lossPending)
+        return false;
+    m_lossPending = false;
+    reason = std::move(m_lossReason);
+    return true;
+}
+
+// A stream at `rate`, connecting the output first where needed.
+void PulseLane::want(int rate) {
+    m_output.connect();
+    m_rate = rate;
+    if (m_stream == nullptr && m_output.ready())
+        openStream();
+    m_output.tickSoon();
+}
+
+void PulseLane::contextReady() {
+    if (m_rate != 0 && m_stream == nullptr)
+        openStream();
+}
+
+bool PulseLane::streamReady() const {
+    return m_stream != nullptr && pa_stream_get_state(m_stream) == PA_STREAM_READY;
+}
+
+void PulseLane::openStream() {
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_MEDIA_NAME, m_name.c_str());
+    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
+    // The server remembers the output and volume of each stream by this name, not by the role they share.
+    const std::string identity = "sink-input-by-application-id:tunedeck:" + m_name;
+    pa_proplist_sets(props, "module-stream-restore.id", identity.c_str());
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(m_rate),
+                              AudioSource::OutputChannels};
+    m_stream = pa_stream_new_with_proplist(m_output.connect(), m_name.c_str(), &spec, nullptr, props);
+    pa_proplist_free(props);
+    m_streamStarted = Clock::now();
+    m_lastRate = m_rate;
+    if (m_stream == nullptr) {
+        m_output.lose(pa_strerror(pa_context_errno(m_output.connect())));
+        return;
+    }
+    pa_stream_set_state_callback(m_stream, &PulseLane::streamChanged, this);
+    pa_stream_set_write_callback(m_stream, &PulseLane::writable, this);
+    pa_stream_set_latency_update_callback(m_stream, &PulseLane::timingAnswered, this);
+    const auto frameBytes = [](std::size_t frames) {
+        return static_cast<std::uint32_t>(frames * FrameBytes);
+    };
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength = frameBytes(bufferFrames(m_rate));
+    attributes.prebuf = 0;
+    attributes.minreq = frameBytes(static_cast<std::size_t>(m_rate) / 20);
+    attributes.fragsize = static_cast<std::uint32_t>(-1);
+    m_corked = true;
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
+                                                      PA_STREAM_AUTO_TIMING_UPDATE);
+    if (pa_stream_connect_playback(m_stream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
+        m_output.lose(pa_strerror(pa_context_errno(m_output.connect())));
+}
+
+// What the stream held beyond the play point is dropped with it: the timeline goes back there.
+void PulseLane::closeStream() {
+    if (m_stream == nullptr)
+        return;
+    if (streamReady()) {
+        const std::int64_t point = playPoint();
+        const std::lock_guard guard(m_guard);
+        m_timeline.rewind(point);
+    }
+    release();
+}
+
+void PulseLane::release() {
+    if (m_stream == nullptr)
+        return;
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_latency_update_callback(m_stream, nullptr, nullptr);
+    dropFlushes();
+    pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
+    m_asking = false;
+    m_quietFrom = -1;
+    m_quietHeard = false;
+}
+
+void PulseLane::lose(const std::string& reason) {
+    const std::lock_guard guard(m_guard);
+    if (!m_timeline.empty()) {
+        m_lossPending = true;
+        m_lossReason = reason;
+    }
+    m_timeline.clear();
+    m_rate = 0;
+}
+
+std::int64_t PulseLane::playPoint() const {
+    pa_usec_t latency = 0;
+    int negative = 0;
+    const std::lock_guard guard(m_guard);
+    // Right after a flush the stream's write index is unknown until the next timing answer.
+    if (pa_stream_get_latency(m_stream, &latency, &negative) < 0)
+        return m_timeline.heardPoint();
+    const std::int64_t held =
+        negative != 0 ? 0 : static_cast<std::int64_t>(latency * m_rate / PA_USEC_PER_SEC);
+    return std::max(m_timeline.heardPoint(), m_timeline.written() - held);
+}
+
+void PulseLane::cork(bool corked) {
+    if (m_corked == corked)
+        return;
+    m_corked = corked;
+    forget(pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr));
+}
+
+// The refill waits for the server to have flushed: pipewire-pulse drops what was written before its flush
+// took effect, and then asks for nothing more.
+void PulseLane::cut() {
+    const std::int64_t point = playPoint();
+    cork(true);
+    std::erase_if(m_flushes, [](pa_operation* flush) {
+        if (pa_operation_get_state(flush) == PA_OPERATION_RUNNING)
+            return false;
+        pa_operation_unref(flush);
+        return true;
+    });
+    if (pa_operation* flush = pa_stream_flush(m_stream, &PulseLane::flushed, this); flush != nullptr) {
+        m_flushes.push_back(flush);
+        m_flushing = true;
+    }
+    const std::lock_guard guard(m_guard);
+    m_timeline.rewind(point);
+}
+
+void PulseLane::flushed(pa_stream*, int, void* self) {
+    auto& lane = *static_cast<PulseLane*>(self);
+    lane.m_flushing = std::count_if(lane.m_flushes.begin(), lane.m_flushes.end(), [](pa_operation* flush) {
+                          return pa_operation_get_state(flush) == PA_OPERATION_RUNNING;
+                      }) > 1;
+    if (!lane.m_flushing)
+        lane.resound();
+}
+
+void PulseLane::dropFlushes() {
+    for (pa_operation* flush : m_flushes) {
+        pa_operation_cancel(flush);
+        pa_operation_unref(flush);
+    }
+    m_flushes.clear();
+    m_flushing = false;
+}
+
+// After a command: the buffer filled again as deep as it was before the cut, and the stream sounding.
+void PulseLane::resound() {
+    m_quietFrom = -1;
+    m_quietHeard = false;
+    if (!streamReady() || m_output.lost() || m_flushing)
+        return;
+    std::int64_t depth = 0;
+    {
+        const std::lock_guard guard(m_guard);
+        depth = m_timeline.written() - m_timeline.heardPoint();
+    }
+    const auto refill = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(bufferFrames(m_rate)) - depth, 0,
+                                 static_cast<std::int64_t>(bufferFrames(m_rate))));
+    fill(refill * FrameBytes);
+    cork(false);
+}
+
+void PulseLane::fill(std::size_t bytes) {
+    if (m_flushing)
+        return;
+    while (bytes >= FrameBytes) {
+        void* data = nullptr;
+        std::size_t size = bytes;
+        if (pa_stream_begin_write(m_stream, &data, &size) < 0 || data == nullptr)
+            return;
+        size = std::min(size, bytes) / FrameBytes * FrameBytes;
+        if (size == 0) {
+            pa_stream_cancel_write(m_stream);
+            return;
+        }
+        {
+            const std::lock_guard guard(m_guard);
+            const std::int64_t from = m_timeline.written();
+            if (m_timeline.render(static_cast<float*>(data), size / FrameBytes))
+                m_quietFrom = -1;
+            else if (m_quietFrom < 0)
+                m_quietFrom = from;
+        }
+        pa_stream_write(m_stream, data, size, nullptr, 0, PA_SEEK_RELATIVE);
+        bytes -= size;
+    }
+}
+
+void PulseLane::streamChanged(pa_stream* stream, void* self) {
+    auto& lane = *static_cast<PulseLane*>(self);
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        lane.m_lastAnswer = Clock::now();
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        lane.m_output.lose(pa_strerror(pa_context_errno(pa_stream_get_context(stream))));
+        break;
+    default:
+        break;
+    }
+}
+
+// The stream's first request comes right after it is ready: the lane fills it, then starts to sound.
+void PulseLane::writable(pa_stream*, std::size_t bytes, void* self) {
+    auto& lane = *static_cast<PulseLane*>(self);
+    if (lane.m_output.lost())
+        return;
+    lane.fill(bytes);
+    bool sounds = false;
+    {
+        const std::lock_guard guard(lane.m_guard);
+        sounds = lane.m_timeline.busy();
+    }
+    if (sounds)
+        lane.cork(false);
+}
+
+void PulseLane::timingAnswered(pa_stream*, void* self) {
+    auto& lane = *static_cast<PulseLane*>(self);
+    lane.m_lastAnswer = Clock::now();
+    lane.m_asking = false;
+}
+
+void PulseLane::timingAsked(pa_stream*, int, void* self) {
+    timingAnswered(nullptr, self);
+}
+
+void PulseLane::tick(Clock::time_point now) {
+    if (m_stream == nullptr)
+        return;
+    if (!streamReady()) {
+        if (now - m_streamStarted > AnswerLimit)
+            m_output.lose("the sound server does not answer");
+        return;
+    }
+    if (now - m_lastAnswer > AnswerLimit) {
+        m_output.lose("the sound server does not answer");
+        return;
+    }
+    if (now - m_lastAnswer > AskAfter && !m_asking) {
+        m_asking = true;
+        forget(pa_stream_update_timing_info(m_stream, &PulseLane::timingAsked, this));
+    }
+    const std::int64_t point = playPoint();
+    bool busy = false;
+    bool empty = false;
+    std::int64_t heard = 0;
+    {
+        const std::lock_guard guard(m_guard);
+        m_timeline.heard(point, m_listener);
+        busy = m_timeline.busy();
+        empty = m_timeline.empty();
+        heard = m_timeline.heardPoint();
+    }
+    if (busy || m_quietFrom < 0 || heard < m_quietFrom) {
+        m_quietHeard = false;
+        return;
+    }
+    if (!m_quietHeard) {
+        m_quietHeard = true;
+        m_quietSince = now;
+        // A paused play waits corked; between plays the stream goes on with silence, so that a play queued
+        // late still finds the timeline moving with the sink.
+        if (!empty)
+            cork(true);
+    }
+    if (now - m_quietSince > IdleClose) {
+        closeStream();
+        m_rate = 0;
+    }
+}
