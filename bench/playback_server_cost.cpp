@@ -156,10 +156,7 @@ void measureControl(SoundServer& server, const std::string& prefix, TempDir& dir
         const auto played = Steady::now();
         device.Play();
         runEventLoopFor(1);
-        const auto heard = sink.firstSoundAfter(played, HearLimit);
-        if (heard < played - std::chrono::milliseconds(500))
-            throw std::runtime_error("Play: not heard at the sink within 2000 ms");
-        play.push_back(msBetween(played, heard, "Play"));
+        play.push_back(msBetween(played, sink.soundAfter(HearLimit, "Play"), "Play"));
         runEventLoopFor(400 + 11 * trial);
         const std::int32_t at = device.Position();
         sink.watchCounter(std::int64_t{at + 3000} * Rate / 1000);
