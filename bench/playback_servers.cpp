@@ -43,12 +43,6 @@ struct Setup {
     bool exact() const { return rate == SongRate; }
 };
 
-struct Figures {
-    double gapErrorMax = 0; // frames, or milliseconds where the server resamples
-    std::int64_t dropouts[2] = {0, 0};
-    std::int64_t paplayDropouts[2] = {0, 0};
-};
-
 // Half the cores busy, each with a process that only spins.
 class HalfCoreLoad {
 public:
@@ -127,44 +121,55 @@ Hearing paplayRound(SoundServer& server, const Setup& setup, const std::string& 
     return hear(server.stopRecording(), setup.exact());
 }
 
-Figures measure(const Setup& setup, const TempDir& dir) {
+// Prints the set-up's figures, quiet ones first; a failure fails the figures not yet printed, with its
+// reason. Returns whether all were measured.
+bool measure(const Setup& setup, const TempDir& dir) {
+    const std::string name = setup.name;
+    const std::string gapFigure = name + (setup.exact() ? "_gap_error_frames_max" : "_gap_error_ms_max");
+    const auto fail = [&](const std::vector<std::string>& figures, const std::string& reason) {
+        for (const std::string& figure : figures)
+            std::printf("%s: failed (%s)\n", figure.c_str(), reason.c_str());
+        std::fflush(stdout);
+        return false;
+    };
     const std::string songs = dir.mkdir(setup.name);
     for (std::size_t song = 0; song < songFrames.size(); ++song)
         (setup.exact() ? writeCounterSong : writeLevelSong)(songs + "/song" + std::to_string(song) + ".wav",
                                                             static_cast<int>(song), songFrames[song]);
     SoundServer server(setup.kind, setup.rate);
     if (!server.start())
-        throw std::runtime_error(server.reason());
+        return fail({gapFigure, name + "_dropouts", name + "_loaded_dropouts"}, server.reason());
     const SoundServer::Client client(server, "pulseaudio");
-    Figures figures;
-    for (const int loaded : {0, 1}) {
-        const std::unique_ptr<HalfCoreLoad> load = loaded ? std::make_unique<HalfCoreLoad>() : nullptr;
-        for (int round = 0; round < Rounds; ++round) {
-            std::fprintf(stderr, "%s, %s, round %d\n", setup.name, loaded ? "loaded" : "quiet", round);
-            const Hearing program = programRound(server, setup, songs);
-            figures.gapErrorMax = std::max(figures.gapErrorMax, gapErrorMax(program, setup));
-            const std::int64_t lost = framesNotHeard(program, setup);
-            figures.dropouts[loaded] += lost;
-            const Hearing paplay = paplayRound(server, setup, songs, dir.file("paplay.log"));
-            const std::int64_t paplayLost = framesNotHeard(paplay, setup);
-            figures.paplayDropouts[loaded] += paplayLost;
-            std::fprintf(stderr, "  program lost %lld frames, paplay %lld\n", static_cast<long long>(lost),
-                         static_cast<long long>(paplayLost));
-        }
-    }
-    return figures;
-}
-
-void print(const Setup& setup, const Figures& figures) {
-    const std::string name = setup.name;
-    printFigure((name + (setup.exact() ? "_gap_error_frames_max" : "_gap_error_ms_max")).c_str(),
-                figures.gapErrorMax, setup.exact() ? "frames" : "ms");
+    double gapError = 0;
     for (const int loaded : {0, 1}) {
         const std::string prefix = name + (loaded ? "_loaded" : "");
-        printFigure((prefix + "_dropouts").c_str(), static_cast<double>(figures.dropouts[loaded]), "frames");
-        printFigure((prefix + "_paplay_dropouts").c_str(),
-                    static_cast<double>(figures.paplayDropouts[loaded]), "frames");
+        std::int64_t dropouts = 0;
+        std::int64_t paplayDropouts = 0;
+        try {
+            const std::unique_ptr<HalfCoreLoad> load = loaded ? std::make_unique<HalfCoreLoad>() : nullptr;
+            for (int round = 0; round < Rounds; ++round) {
+                std::fprintf(stderr, "%s, %s, round %d\n", setup.name, loaded ? "loaded" : "quiet", round);
+                const Hearing program = programRound(server, setup, songs);
+                const std::int64_t lost = framesNotHeard(program, setup);
+                gapError = std::max(gapError, gapErrorMax(program, setup));
+                const std::int64_t paplayLost =
+                    framesNotHeard(paplayRound(server, setup, songs, dir.file("paplay.log")), setup);
+                dropouts += lost;
+                paplayDropouts += paplayLost;
+                std::fprintf(stderr, "  program lost %lld frames, paplay %lld\n",
+                             static_cast<long long>(lost), static_cast<long long>(paplayLost));
+            }
+        } catch (const std::exception& failure) {
+            std::vector<std::string> unmeasured{prefix + "_dropouts", gapFigure};
+            if (!loaded)
+                unmeasured.push_back(name + "_loaded_dropouts");
+            return fail(unmeasured, failure.what());
+        }
+        printFigure((prefix + "_dropouts").c_str(), static_cast<double>(dropouts), "frames");
+        printFigure((prefix + "_paplay_dropouts").c_str(), static_cast<double>(paplayDropouts), "frames");
     }
+    printFigure(gapFigure.c_str(), gapError, setup.exact() ? "frames" : "ms");
+    return true;
 }
 
 } // namespace
@@ -178,14 +183,7 @@ int main(int argc, char** argv) {
         {"pipewire_48k", SoundServer::Kind::PipeWire, 48000},
     };
     int failures = 0;
-    for (const Setup& setup : setups) {
-        try {
-            print(setup, measure(setup, dir));
-        } catch (const std::exception& failure) {
-            std::printf("%s_dropouts: failed (%s)\n", setup.name, failure.what());
-            std::fflush(stdout);
-            ++failures;
-        }
-    }
+    for (const Setup& setup : setups)
+        failures += measure(setup, dir) ? 0 : 1;
     return failures == 0 ? 0 : 1;
 }
