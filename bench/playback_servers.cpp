@@ -17,6 +17,7 @@
 #include "side_by_side.h"
 #include "support/child_process.h"
 #include "support/event_loop.h"
+#include "support/half_core_load.h"
 #include "support/real_player.h"
 #include "support/sink_recording.h"
 #include "support/sound_server.h"
@@ -41,21 +42,6 @@ struct Setup {
     SoundServer::Kind kind;
     int rate;
     bool exact() const { return rate == SongRate; }
-};
-
-// Half the cores busy, each with a process that only spins.
-class HalfCoreLoad {
-public:
-    HalfCoreLoad() {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency() / 2);
-        for (unsigned core = 0; core < cores; ++core)
-            m_spinners.push_back(
-                std::make_unique<ChildProcess>(std::vector<std::string>{"sh", "-c", "while :; do :; done"},
-                                               std::vector<std::string>{}, "/dev/null"));
-    }
-
-private:
-    std::vector<std::unique_ptr<ChildProcess>> m_spinners;
 };
 
 // The frames of the songs that did not reach the sink as written: inside a song, or missing at its start or

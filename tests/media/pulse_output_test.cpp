@@ -3,6 +3,7 @@
 #include "media/pulse_audio_output.h"
 #include "support/child_process.h"
 #include "support/event_loop.h"
+#include "support/half_core_load.h"
 #include "support/scoped_environment.h"
 #include "support/sink_recording.h"
 #include "support/sound_server.h"
@@ -241,21 +242,6 @@ TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
     EXPECT_EQ(next.songs[1].frames, frames(500));
     EXPECT_EQ(next.songs[1].lostFrames, 0);
 }
-
-// Busy programs on half of the cores, as a build or a browser would be.
-class HalfCoreLoad {
-public:
-    HalfCoreLoad() {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency() / 2);
-        for (unsigned core = 0; core < cores; ++core)
-            m_spinners.push_back(
-                std::make_unique<ChildProcess>(std::vector<std::string>{"sh", "-c", "while :; do :; done"},
-                                               std::vector<std::string>{}, "/dev/null"));
-    }
-
-private:
-    std::vector<std::unique_ptr<ChildProcess>> m_spinners;
-};
 
 // The whole test program stopped for `ms` by a child of its own, as a machine that stalls the player.
 void stopThisProgramFor(int ms) {
