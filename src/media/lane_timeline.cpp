@@ -283,6 +283,10 @@ bool LaneTimeline::empty() const {
     return !m_current && !m_queued && m_fading.empty();
 }
 
+std::int64_t LaneTimeline::currentEnd() const {
+    return m_current ? m_current->end : -1;
+}
+
 void LaneTimeline::clear() {
     m_finished.clear();
     m_current.reset();

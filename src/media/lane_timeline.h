@@ -48,6 +48,9 @@ public:
     bool busy() const;
     // No play is held at all.
     bool empty() const;
+    // The lane frame after the current play's last frame once that is rendered, -1 before (its owner
+    // looks in again when the end is heard).
+    std::int64_t currentEnd() const;
     // Drops every play without a word (the output lost its device; the owner tells the listener).
     void clear();
 

@@ -13,8 +13,8 @@
 
 namespace {
 
-// Often enough that a play's end is told within about 50 ms of its last frame being heard.
-constexpr pa_usec_t TickUsec = 20 * PA_USEC_PER_MSEC;
+// How soon the tick comes after a command or while the context connects.
+constexpr auto SoonTick = std::chrono::milliseconds(20);
 constexpr auto ConnectLimit = std::chrono::milliseconds(800);
 
 std::string lostText(const std::string& reason) {
@@ -169,11 +169,19 @@ void PulseAudioOutput::tellLosses() {
 }
 
 void PulseAudioOutput::tickSoon() {
-    if (m_ticking)
+    tickIn(std::chrono::duration_cast<Clock::duration>(SoonTick));
+}
+
+void PulseAudioOutput::tickIn(Clock::duration delay) {
+    const Clock::time_point due = Clock::now() + delay;
+    if (m_ticking && m_tickDue <= due)
         return;
     m_ticking = true;
+    m_tickDue = due;
     timeval when{};
-    pa_timeval_add(pa_gettimeofday(&when), TickUsec);
+    pa_timeval_add(
+        pa_gettimeofday(&when),
+        static_cast<pa_usec_t>(std::chrono::duration_cast<std::chrono::microseconds>(delay).count()));
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop);
     if (m_tick == nullptr)
         m_tick = api->time_new(
@@ -194,18 +202,21 @@ void PulseAudioOutput::tick() {
     bool wanted = false;
     for (PulseLane* lane : m_lanes)
         wanted = wanted || lane->wantsTicks();
-    if (!m_ready && wanted && now - m_connectStarted > ConnectLimit) {
-        lose("the sound server does not answer");
+    if (!m_ready) {
+        if (wanted && now - m_connectStarted > ConnectLimit)
+            lose("the sound server does not answer");
+        else if (wanted)
+            tickSoon();
         return;
     }
+    auto next = Clock::duration::max();
     for (PulseLane* lane : m_lanes) {
-        lane->tick(now);
+        const Clock::duration laneNext = lane->tick(now);
         if (m_lost)
             return;
+        if (lane->wantsTicks())
+            next = std::min(next, laneNext);
     }
-    wanted = false;
-    for (PulseLane* lane : m_lanes)
-        wanted = wanted || lane->wantsTicks();
-    if (wanted)
-        tickSoon();
+    if (next != Clock::duration::max())
+        tickIn(next);
 }

@@ -50,8 +50,10 @@ public:
     bool lost() const { return m_lost; }
     // Main loop thread, lock held.
     void lose(const std::string& reason);
-    // Lock held: the tick runs while some lane has or wants a stream.
+    // Lock held: the tick runs while some lane has or wants a stream, soon after a command and then when
+    // the lanes want it.
     void tickSoon();
+    void tickIn(Clock::duration delay);
     void attach(PulseLane& lane);
     void detach(PulseLane& lane);
 
@@ -72,5 +74,6 @@ private:
     Clock::time_point m_connectStarted;
     pa_time_event* m_tick = nullptr;
     bool m_ticking = false;
+    Clock::time_point m_tickDue;
     std::vector<PulseLane*> m_lanes;
 };

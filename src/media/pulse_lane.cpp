@@ -14,7 +14,8 @@ namespace {
 
 using Clock = PulseAudioOutput::Clock;
 constexpr std::size_t FrameBytes = AudioSource::OutputChannels * sizeof(float);
-// The server's buffer: about 0.75 s, at most 48000 frames (0.5 s at 96 kHz and above); requests of 50 ms.
+// The server's buffer: about 0.75 s, at most 48000 frames (0.5 s at 96 kHz and above); requests of 150 ms,
+// so that the program wakes seldom.
 constexpr std::size_t MostBufferFrames = 48000;
 std::size_t bufferFrames(int rate) {
     return std::min<std::size_t>(rate * 3 / 4, MostBufferFrames);
@@ -23,9 +24,17 @@ std::size_t bufferFrames(int rate) {
 // the server's request for it is counted.
 constexpr std::size_t HistoryFrames = 2 * MostBufferFrames + 8192;
 constexpr std::size_t FadeFrames = 256;
+// How long a starting sound may wait for its source's first frames, and the steps in which it is looked for.
+constexpr auto StartWaitLimit = std::chrono::milliseconds(200);
+constexpr std::size_t StartChunkFrames = 256;
 // The server answers timing requests within milliseconds; one that stays silent this long is lost.
-constexpr auto AskAfter = std::chrono::milliseconds(200);
-constexpr auto AnswerLimit = std::chrono::milliseconds(800);
+constexpr auto AskAfter = std::chrono::milliseconds(300);
+constexpr auto AnswerLimit = std::chrono::milliseconds(700);
+// Ticks: while a stream connects or a sound starts; a few milliseconds after a frame is due to be heard;
+// otherwise often enough that a server that stopped answering is noticed within a second.
+constexpr auto OftenTick = std::chrono::milliseconds(20);
+constexpr auto EndSlack = std::chrono::milliseconds(5);
+constexpr auto SeldomTick = std::chrono::milliseconds(200);
 constexpr auto IdleClose = std::chrono::milliseconds(LongestPauseMs + 500);
 
 void forget(pa_operation* operation) {
@@ -47,6 +56,7 @@ PulseLane::~PulseLane() {
 }
 
 int PulseLane::rateFor(int fileRate, bool queued) const {
+    const PulseAudioOutput::Lock lock(m_output);
     m_nextRate = queued && m_rate != 0 ? m_rate : fileRate;
     return m_nextRate;
 }
@@ -67,6 +77,7 @@ void PulseLane::play(AudioSource& source, std::uint64_t id, bool fadeIn) {
         const std::lock_guard guard(m_guard);
         m_timeline.play(source, id, fadeIn);
     }
+    startSound();
     resound();
 }
 
@@ -117,6 +128,8 @@ void PulseLane::setPaused(std::uint64_t id, bool paused) {
         const std::lock_guard guard(m_guard);
         m_timeline.setPaused(id, paused);
     }
+    if (!paused)
+        startSound();
     if (ready || !paused)
         resound();
 }
@@ -180,11 +193,10 @@ void PulseLane::openStream() {
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = frameBytes(bufferFrames(m_rate));
     attributes.prebuf = 0;
-    attributes.minreq = frameBytes(static_cast<std::size_t>(m_rate) / 20);
+    attributes.minreq = frameBytes(static_cast<std::size_t>(m_rate) * 3 / 20);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
     m_corked = true;
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
-                                                      PA_STREAM_AUTO_TIMING_UPDATE);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING);
     if (pa_stream_connect_playback(m_stream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
         m_output.lose(pa_strerror(pa_context_errno(m_output.connect())));
 }
@@ -282,7 +294,8 @@ void PulseLane::dropFlushes() {
     m_flushing = false;
 }
 
-// After a command: the buffer filled again as deep as it was before the cut, and the stream sounding.
+// After a command: the buffer filled again as deep as it was before the cut, and the stream sounding once
+// the new sound has begun.
 void PulseLane::resound() {
     m_quietFrom = -1;
     m_quietHeard = false;
@@ -297,7 +310,18 @@ void PulseLane::resound() {
         std::clamp<std::int64_t>(static_cast<std::int64_t>(bufferFrames(m_rate)) - depth, 0,
                                  static_cast<std::int64_t>(bufferFrames(m_rate))));
     fill(refill * FrameBytes);
-    cork(false);
+    if (!starting())
+        cork(false);
+}
+
+// A sound that starts while its source has decoded nothing yet would be placed after all the silence
+// written meanwhile, the whole buffer; so nothing is written until it gives frames, for a while at most.
+void PulseLane::startSound() {
+    m_startingUntil = Clock::now() + StartWaitLimit;
+}
+
+bool PulseLane::starting() const {
+    return m_startingUntil != Clock::time_point{} && Clock::now() < m_startingUntil;
 }
 
 void PulseLane::fill(std::size_t bytes) {
@@ -313,15 +337,35 @@ void PulseLane::fill(std::size_t bytes) {
             pa_stream_cancel_write(m_stream);
             return;
         }
+        std::size_t rendered = 0;
         {
             const std::lock_guard guard(m_guard);
-            const std::int64_t from = m_timeline.written();
-            if (m_timeline.render(static_cast<float*>(data), size / FrameBytes))
-                m_quietFrom = -1;
-            else if (m_quietFrom < 0)
-                m_quietFrom = from;
+            while (rendered < size) {
+                const std::size_t part =
+                    starting() ? std::min(size - rendered, StartChunkFrames * FrameBytes) : size - rendered;
+                const std::int64_t from = m_timeline.written();
+                const bool sounded = m_timeline.render(static_cast<float*>(data) + rendered / sizeof(float),
+                                                       part / FrameBytes);
+                if (!sounded && starting()) {
+                    m_timeline.rewind(from);
+                    break;
+                }
+                if (sounded) {
+                    m_quietFrom = -1;
+                    m_startingUntil = {};
+                } else if (m_quietFrom < 0) {
+                    m_quietFrom = from;
+                }
+                rendered += part;
+            }
         }
-        pa_stream_write(m_stream, data, size, nullptr, 0, PA_SEEK_RELATIVE);
+        if (rendered == 0) {
+            pa_stream_cancel_write(m_stream);
+            return;
+        }
+        pa_stream_write(m_stream, data, rendered, nullptr, 0, PA_SEEK_RELATIVE);
+        if (rendered < size)
+            return;
         bytes -= size;
     }
 }
@@ -352,7 +396,7 @@ void PulseLane::writable(pa_stream*, std::size_t bytes, void* self) {
         const std::lock_guard guard(lane.m_guard);
         sounds = lane.m_timeline.busy();
     }
-    if (sounds)
+    if (sounds && !lane.starting())
         lane.cork(false);
 }
 
@@ -366,36 +410,53 @@ void PulseLane::timingAsked(pa_stream*, int, void* self) {
     timingAnswered(nullptr, self);
 }
 
-void PulseLane::tick(Clock::time_point now) {
+Clock::duration PulseLane::tick(Clock::time_point now) {
     if (m_stream == nullptr)
-        return;
+        return SeldomTick;
     if (!streamReady()) {
         if (now - m_streamStarted > AnswerLimit)
             m_output.lose("the sound server does not answer");
-        return;
+        return OftenTick;
     }
     if (now - m_lastAnswer > AnswerLimit) {
         m_output.lose("the sound server does not answer");
-        return;
+        return SeldomTick;
     }
     if (now - m_lastAnswer > AskAfter && !m_asking) {
         m_asking = true;
         forget(pa_stream_update_timing_info(m_stream, &PulseLane::timingAsked, this));
     }
+    // A sound waited for: written once its source gives frames, or silence once the wait is over.
+    if (m_startingUntil != Clock::time_point{} && !m_flushing) {
+        if (!starting())
+            m_startingUntil = {};
+        resound();
+    }
     const std::int64_t point = playPoint();
     bool busy = false;
     bool empty = false;
     std::int64_t heard = 0;
+    std::int64_t end = -1;
     {
         const std::lock_guard guard(m_guard);
         m_timeline.heard(point, m_listener);
         busy = m_timeline.busy();
         empty = m_timeline.empty();
         heard = m_timeline.heardPoint();
+        end = m_timeline.currentEnd();
     }
+    // The next moment something is to be heard: a play's end, a pause's silence.
+    const auto untilHeard = [&](std::int64_t frame) -> Clock::duration {
+        const auto wait = std::chrono::microseconds((frame - heard) * 1'000'000 / m_rate) + EndSlack;
+        return std::clamp<Clock::duration>(wait, EndSlack, SeldomTick);
+    };
+    if (m_startingUntil != Clock::time_point{} || m_flushing)
+        return OftenTick;
     if (busy || m_quietFrom < 0 || heard < m_quietFrom) {
         m_quietHeard = false;
-        return;
+        if (end >= 0)
+            return untilHeard(end);
+        return m_quietFrom >= 0 ? untilHeard(m_quietFrom) : SeldomTick;
     }
     if (!m_quietHeard) {
         m_quietHeard = true;
@@ -409,4 +470,5 @@ void PulseLane::tick(Clock::time_point now) {
         closeStream();
         m_rate = 0;
     }
+    return SeldomTick;
 }

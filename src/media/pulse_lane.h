@@ -41,7 +41,9 @@ public:
     // The context is ready: the stream, when the lane wants one.
     void contextReady();
     // Main loop thread: the play point, the server's answers, the cork after a pause, the idle close.
-    void tick(PulseAudioOutput::Clock::time_point now);
+    // Returns how soon the lane wants the next tick: at the moment a play's end or a pause's silence is
+    // heard, often while it connects or starts, seldom otherwise.
+    PulseAudioOutput::Clock::duration tick(PulseAudioOutput::Clock::time_point now);
     // Main loop thread: the output is lost; the lane drops its plays and keeps the reason to tell.
     void lose(const std::string& reason);
     // Event thread: drops the stream of a lost context.
@@ -58,6 +60,8 @@ private:
     void cut();
     void resound();
     void fill(std::size_t bytes);
+    void startSound();
+    bool starting() const;
     void cork(bool corked);
     bool streamReady() const;
     std::int64_t playPoint() const;
@@ -81,6 +85,8 @@ private:
     // The rate of the last stream, for a paused play resumed after the idle close.
     int m_lastRate = 0;
     bool m_corked = true;
+    // Until when a sound that began is waited for before silence is written (see startSound()).
+    PulseAudioOutput::Clock::time_point m_startingUntil;
     // The flushes the server has not done yet; no sound is written meanwhile.
     std::vector<pa_operation*> m_flushes;
     bool m_flushing = false;

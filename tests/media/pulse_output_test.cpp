@@ -79,6 +79,17 @@ private:
     std::vector<std::string> m_losses;
 };
 
+// Starts `source` on `lane` at the rate of the tests' sinks.
+void start(AudioLane& lane, AudioSource& source, std::uint64_t id, bool fadeIn = false) {
+    lane.rateFor(44100, false);
+    lane.play(source, id, fadeIn);
+}
+// The same, and waits until 300 ms of it have been heard.
+bool startHeard(AudioLane& lane, AudioSource& source, std::uint64_t id) {
+    start(lane, source, id);
+    return runEventLoopUntil([&] { return lane.heardFrames(id) > 44100 * 3 / 10; }, 3000);
+}
+
 struct ServerSetup {
     const char* name;
     SoundServer::Kind kind;
@@ -201,8 +212,7 @@ TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
         PulseAudioOutput output;
         Listener listener;
         const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
-        lane->rateFor(Rate, false);
-        lane->play(song, 1, false);
+        start(*lane, song, 1);
         ASSERT_TRUE(runEventLoopUntil([&] { return lane->heardFrames(1) > frames(1000); }, 3000));
         pausedAt = lane->heardFrames(1);
         lane->setPaused(1, true);
@@ -211,14 +221,12 @@ TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
         ASSERT_TRUE(runEventLoopUntil([&] { return lane->heardFrames(1) > pausedAt + frames(1000); }, 3000));
         seekedFrom = lane->heardFrames(1);
         moved = std::make_unique<CounterSource>(0, frames(20000), seekedFrom + seekBy);
-        lane->rateFor(Rate, false);
-        lane->play(*moved, 2, true);
+        start(*lane, *moved, 2, true);
         ASSERT_TRUE(runEventLoopUntil([&] { return lane->heardFrames(2) > frames(1000); }, 3000));
         stoppedAt = seekedFrom + seekBy + lane->heardFrames(2);
         lane->stop(2);
         runEventLoopFor(1000);
-        lane->rateFor(Rate, false);
-        lane->play(after, 3, false);
+        start(*lane, after, 3);
         ASSERT_TRUE(runEventLoopUntil([&] { return listener.ended(3); }, 3000));
         EXPECT_TRUE(listener.losses().empty());
     }
@@ -270,8 +278,7 @@ TEST_P(PulseOutputTest, NoDropoutUnderLoadOrAStoppedProgram) {
         PulseAudioOutput output;
         Listener listener;
         const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
-        lane->rateFor(Rate, false);
-        lane->play(song, 1, false);
+        start(*lane, song, 1);
         ASSERT_TRUE(runEventLoopUntil([&] { return lane->heardFrames(1) > frames(2000); }, 4000));
         stopThisProgramFor(300);
         ASSERT_TRUE(runEventLoopUntil([&] { return listener.ended(1); }, 8000));
@@ -329,10 +336,8 @@ const SinkInput* named(const std::vector<SinkInput>& inputs, const std::string& 
 struct TwoPlayers {
     explicit TwoPlayers(AudioOutput& output)
         : songList(output.openLane("Song list", listener)), preview(output.openLane("Preview", listener)) {
-        songList->rateFor(44100, false);
-        songList->play(songListSong, 1, false);
-        preview->rateFor(44100, false);
-        preview->play(previewSong, 2, false);
+        start(*songList, songListSong, 1);
+        start(*preview, previewSong, 2);
     }
     Listener listener;
     CounterSource songListSong{0, 44100 * 30};
@@ -419,8 +424,7 @@ constexpr std::chrono::milliseconds HangLimit(1000);
 void expectSoundsWhole(SoundServer& server, AudioLane& lane, Listener& listener, std::uint64_t id) {
     ASSERT_TRUE(server.startRecording());
     CounterSource song(0, 44100 / 2);
-    lane.rateFor(44100, false);
-    lane.play(song, id, false);
+    start(lane, song, id);
     EXPECT_TRUE(runEventLoopUntil([&] { return listener.ended(id); }, 4000)) << "the play did not end";
     runEventLoopFor(300);
     const Hearing hearing = hear(server.stopRecording(), true);
@@ -441,27 +445,15 @@ TEST_P(PulseOutputTest, AStoppedServerHoldsNoCommand) {
         PulseAudioOutput output;
         Listener listener;
         const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
-        lane->rateFor(Rate, false);
-        lane->play(song, 1, false);
-        ASSERT_TRUE(runEventLoopUntil([&] { return lane->heardFrames(1) > frames(300); }, 3000));
+        ASSERT_TRUE(startHeard(*lane, song, 1));
         server.signal(SIGSTOP);
         EXPECT_LT(timed([&] { lane->setPaused(1, true); }), HangLimit) << "Pause";
         EXPECT_LT(timed([&] { lane->setPaused(1, false); }), HangLimit) << "Resume";
         EXPECT_LT(timed([&] { lane->stop(1); }), HangLimit) << "Stop";
-        EXPECT_LT(timed([&] {
-                      lane->rateFor(Rate, false);
-                      lane->play(other, 2, false);
-                  }),
-                  HangLimit)
-            << "Play";
+        EXPECT_LT(timed([&] { start(*lane, other, 2); }), HangLimit) << "Play";
         ASSERT_TRUE(runEventLoopUntil([&] { return !listener.losses().empty(); }, 3000)) << "no loss told";
         EXPECT_EQ(listener.losses().size(), 1u);
-        EXPECT_LT(timed([&] {
-                      lane->rateFor(Rate, false);
-                      lane->play(other, 3, false);
-                  }),
-                  HangLimit)
-            << "Play after the loss";
+        EXPECT_LT(timed([&] { start(*lane, other, 3); }), HangLimit) << "Play after the loss";
         ASSERT_TRUE(runEventLoopUntil([&] { return listener.losses().size() == 2; }, 3000))
             << "the server still hangs";
         server.signal(SIGCONT);
@@ -470,9 +462,7 @@ TEST_P(PulseOutputTest, AStoppedServerHoldsNoCommand) {
     std::unique_ptr<PulseAudioOutput> output = std::make_unique<PulseAudioOutput>();
     Listener listener;
     std::unique_ptr<AudioLane> lane = output->openLane("Song list", listener);
-    lane->rateFor(Rate, false);
-    lane->play(song, 5, false);
-    ASSERT_TRUE(runEventLoopUntil([&] { return lane->heardFrames(5) > frames(300); }, 3000));
+    ASSERT_TRUE(startHeard(*lane, song, 5));
     server.signal(SIGSTOP);
     EXPECT_LT(timed([&] {
                   lane.reset();
@@ -490,9 +480,7 @@ TEST_P(PulseOutputTest, AKilledServerIsToldAndTheNextPlaySoundsOnANewOne) {
     PulseAudioOutput output;
     Listener listener;
     const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
-    lane->rateFor(Rate, false);
-    lane->play(song, 1, false);
-    ASSERT_TRUE(runEventLoopUntil([&] { return lane->heardFrames(1) > frames(300); }, 3000));
+    ASSERT_TRUE(startHeard(*lane, song, 1));
     server.kill();
     ASSERT_TRUE(runEventLoopUntil([&] { return !listener.losses().empty(); }, 3000)) << "no loss told";
     EXPECT_EQ(listener.losses().size(), 1u);
@@ -523,8 +511,7 @@ TEST(ChosenOutput, PlaysThroughThePulseServerUnlessSdlsTestDriverIsNamed) {
         ChosenAudioOutput output;
         Listener listener;
         const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
-        lane->rateFor(44100, false);
-        lane->play(song, 1, false);
+        start(*lane, song, 1);
         EXPECT_TRUE(runEventLoopUntil([&] { return lane->heardFrames(1) > 4410; }, 3000));
         const std::vector<SinkInput> inputs = sinkInputs(server);
         EXPECT_EQ(static_cast<int>(inputs.size()), test.streams) << (test.driver ? test.driver : "no driver");
