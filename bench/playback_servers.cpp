@@ -44,8 +44,8 @@ struct Setup {
     bool exact() const { return rate == SongRate; }
 };
 
-// The frames of the songs that did not reach the sink as written: inside a song, or missing at its start or
-// end. Throws when a song was not heard at all.
+// The frames of the songs that did not reach the sink as written: lost inside a song or missing at its start
+// or end, and silence inserted inside it. Throws when a song was not heard at all.
 std::int64_t framesNotHeard(const Hearing& heard, const Setup& setup) {
     if (heard.songs.size() != songFrames.size())
         throw std::runtime_error(std::to_string(heard.songs.size()) + " of " +
@@ -56,7 +56,7 @@ std::int64_t framesNotHeard(const Hearing& heard, const Setup& setup) {
         if (!one.found)
             throw std::runtime_error("song " + std::to_string(song) + " was not heard");
         if (setup.exact()) {
-            missing += songFrames[song] - (one.frames - one.lostFrames);
+            missing += songFrames[song] - (one.frames - one.lostFrames) + one.insertedFrames;
         } else {
             const std::int64_t expected = songFrames[song] * setup.rate / SongRate;
             missing += one.lostFrames + std::max<std::int64_t>(0, expected - one.frames - setup.rate / 1000);

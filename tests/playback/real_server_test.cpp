@@ -1,11 +1,13 @@
 #include "support/event_loop.h"
 #include "support/heard_list.h"
+#include "support/program_stop.h"
 #include "support/real_player.h"
 #include "support/sound_server.h"
 #include "support/temp_dir.h"
 #include "toolkit/list_box.h"
 
 #include <QPushButton>
+#include <QTimer>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -59,9 +61,10 @@ void letTheTailReachTheSink() {
 class ListOnServer : public testing::TestWithParam<ServerSetup> {};
 
 // Five songs of about 1.7 s (odd lengths, none a whole number of any buffer), with the interval set to 0,
-// 500, 2000 and 10000 ms in turn while the song before each pause sounds: every song reaches the sink whole
-// and sample for sample, and each pause is the interval to the frame where the sink takes the songs' rate,
-// within a millisecond where the server resamples.
+// 500, 2000 and 10000 ms in turn while the song before each pause sounds, and the program stopped for
+// 300 ms in the second song: every song reaches the sink whole and sample for sample, and each pause is the
+// interval to the frame where the sink takes the songs' rate, within a millisecond where the server
+// resamples.
 TEST_P(ListOnServer, EverySongReachesTheSinkWholeAndEachPauseIsTheInterval) {
     const ServerSetup& setup = GetParam();
     OnServer on(setup);
@@ -80,6 +83,8 @@ TEST_P(ListOnServer, EverySongReachesTheSinkWholeAndEachPauseIsTheInterval) {
     {
         RealPlayer player(on.songs.path());
         ASSERT_EQ(player.form->ListSong->Count(), static_cast<int>(frames.size()));
+        // Halfway through the second song the whole program stops for 300 ms: the server's buffer covers it.
+        QTimer::singleShot(2500, [] { stopThisProgramFor(300); });
         const int timeoutMs =
             std::accumulate(pausesMs.begin(), pausesMs.end(), 0) + static_cast<int>(frames.size()) * 3000;
         ASSERT_TRUE(player.playThroughWithPauses(pausesMs, timeoutMs))
@@ -139,8 +144,7 @@ TEST_P(ResumeOnServer, AResumedSongGoesOnAtOnceFromWhereItPaused) {
         EXPECT_EQ(song.firstSongFrame, 0);
         EXPECT_EQ(song.frames, songFrames) << "to its last frame";
         EXPECT_LE(song.lostFrames, SongRate / 25) << "at most 40 ms of fades";
-        const double silenceMs =
-            1000.0 * static_cast<double>(song.endFrame - song.firstFrame - song.frames) / setup.rate;
+        const double silenceMs = 1000.0 * static_cast<double>(song.insertedFrames) / setup.rate;
         const double pauseMs = std::chrono::duration<double, std::milli>(paused).count();
         EXPECT_NEAR(silenceMs, pauseMs, 150) << "the silence inside the song is the pause";
     }

@@ -17,6 +17,7 @@ void expectHeardAsListed(const Hearing& heard, const ListHeard& expected, bool c
         const HeardSong& one = heard.songs[song];
         ASSERT_TRUE(one.found) << "no recorder heard it; " << describe(heard);
         EXPECT_EQ(one.lostFrames, 0) << "no dropout inside the song";
+        EXPECT_EQ(one.insertedFrames, 0) << "no silence inside the song";
         if (counterSongs) {
             EXPECT_EQ(one.firstSongFrame, 0) << "from its first frame";
             EXPECT_EQ(one.frames, expected.songFrames[song]) << "to its last";
@@ -42,7 +43,8 @@ std::string describe(const Hearing& heard) {
     for (const HeardSong& song : heard.songs)
         text += song.found ? "song " + std::to_string(song.song) + " from frame " +
                                  std::to_string(song.firstSongFrame) + ", " + std::to_string(song.frames) +
-                                 " frames, " + std::to_string(song.lostFrames) + " lost; "
+                                 " frames, " + std::to_string(song.lostFrames) + " lost, " +
+                                 std::to_string(song.insertedFrames) + " inserted; "
                            : "song " + std::to_string(song.song) + " not heard; ";
     for (const std::int64_t pause : heard.pauses)
         text += "pause " + std::to_string(pause) + "; ";
