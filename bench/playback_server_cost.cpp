@@ -98,8 +98,9 @@ double maximum(const std::vector<double>& values) {
 }
 double msBetween(Steady::time_point from, Steady::time_point to, const std::string& what) {
     const double ms = std::chrono::duration<double, std::milli>(to - from).count();
-    // The recorder places a frame to about a fragment; one placed clearly before the command is a fault.
-    if (ms < -5)
+    // The recorder places a frame to within a few milliseconds (its latency as the server reports it
+    // jitters); one placed clearly before the command is a fault.
+    if (ms < -15)
         throw std::runtime_error(what + ": heard " + std::to_string(-ms) + " ms before the command");
     return ms;
 }

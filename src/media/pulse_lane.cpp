@@ -14,7 +14,7 @@ namespace {
 
 using Clock = PulseAudioOutput::Clock;
 constexpr std::size_t FrameBytes = AudioSource::OutputChannels * sizeof(float);
-// The server's buffer: about 0.75 s, at most 48000 frames (0.5 s at 96 kHz and above); requests of 150 ms,
+// The server's buffer: about 0.75 s, at most 48000 frames (0.5 s at 96 kHz and above); requests of 250 ms,
 // so that the program wakes seldom.
 constexpr std::size_t MostBufferFrames = 48000;
 std::size_t bufferFrames(int rate) {
@@ -28,13 +28,13 @@ constexpr std::size_t FadeFrames = 256;
 constexpr auto StartWaitLimit = std::chrono::milliseconds(200);
 constexpr std::size_t StartChunkFrames = 256;
 // The server answers timing requests within milliseconds; one that stays silent this long is lost.
-constexpr auto AskAfter = std::chrono::milliseconds(300);
+constexpr auto AskAfter = std::chrono::milliseconds(400);
 constexpr auto AnswerLimit = std::chrono::milliseconds(700);
 // Ticks: while a stream connects or a sound starts; a few milliseconds after a frame is due to be heard;
 // otherwise often enough that a server that stopped answering is noticed within a second.
 constexpr auto OftenTick = std::chrono::milliseconds(20);
 constexpr auto EndSlack = std::chrono::milliseconds(5);
-constexpr auto SeldomTick = std::chrono::milliseconds(200);
+constexpr auto SeldomTick = std::chrono::milliseconds(250);
 constexpr auto IdleClose = std::chrono::milliseconds(LongestPauseMs + 500);
 
 void forget(pa_operation* operation) {
@@ -193,10 +193,11 @@ void PulseLane::openStream() {
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = frameBytes(bufferFrames(m_rate));
     attributes.prebuf = 0;
-    attributes.minreq = frameBytes(static_cast<std::size_t>(m_rate) * 3 / 20);
+    attributes.minreq = frameBytes(static_cast<std::size_t>(m_rate) / 4);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
     m_corked = true;
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
+                                                      PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_playback(m_stream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
         m_output.lose(pa_strerror(pa_context_errno(m_output.connect())));
 }
@@ -242,7 +243,10 @@ std::int64_t PulseLane::playPoint() const {
     pa_usec_t latency = 0;
     int negative = 0;
     const std::lock_guard guard(m_guard);
-    // Right after a flush the stream's write index is unknown until the next timing answer.
+    // From a cut until the server has answered for the flush, the stream's latency is not known: the
+    // stream is corked, so it stands where the cut found it.
+    if (m_timingStale)
+        return std::max(m_timeline.heardPoint(), m_cutPoint);
     if (pa_stream_get_latency(m_stream, &latency, &negative) < 0)
         return m_timeline.heardPoint();
     const std::int64_t held =
@@ -261,6 +265,9 @@ void PulseLane::cork(bool corked) {
 // took effect, and then asks for nothing more.
 void PulseLane::cut() {
     const std::int64_t point = playPoint();
+    m_cutPoint = point;
+    m_timingStale = true;
+    dropTimingAsk();
     cork(true);
     std::erase_if(m_flushes, [](pa_operation* flush) {
         if (pa_operation_get_state(flush) == PA_OPERATION_RUNNING)
@@ -281,8 +288,25 @@ void PulseLane::flushed(pa_stream*, int, void* self) {
     lane.m_flushing = std::count_if(lane.m_flushes.begin(), lane.m_flushes.end(), [](pa_operation* flush) {
                           return pa_operation_get_state(flush) == PA_OPERATION_RUNNING;
                       }) > 1;
-    if (!lane.m_flushing)
-        lane.resound();
+    if (lane.m_flushing)
+        return;
+    lane.m_timingAsk = pa_stream_update_timing_info(lane.m_stream, &PulseLane::timingAfterFlush, self);
+    lane.m_timingStale = lane.m_timingAsk != nullptr;
+    lane.resound();
+}
+
+void PulseLane::timingAfterFlush(pa_stream*, int, void* self) {
+    auto& lane = *static_cast<PulseLane*>(self);
+    lane.m_timingStale = false;
+    timingAnswered(nullptr, self);
+}
+
+void PulseLane::dropTimingAsk() {
+    if (m_timingAsk == nullptr)
+        return;
+    pa_operation_cancel(m_timingAsk);
+    pa_operation_unref(m_timingAsk);
+    m_timingAsk = nullptr;
 }
 
 void PulseLane::dropFlushes() {
@@ -292,6 +316,8 @@ void PulseLane::dropFlushes() {
     }
     m_flushes.clear();
     m_flushing = false;
+    dropTimingAsk();
+    m_timingStale = false;
 }
 
 // After a command: the buffer filled again as deep as it was before the cut, and the stream sounding once

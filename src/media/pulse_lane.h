@@ -18,10 +18,12 @@ struct pa_stream;
 // written minus the stream's latency).
 //
 // A cut (play, stop, pause, resume) corks the stream (PulseAudio rewinds its sink on a cork, a flush alone
-// does not), flushes what it holds, rewinds the timeline to the play point, applies the command, refills
-// and uncorks, so it is heard at once with the timeline's fade. A pause corks again once its fade has been
-// heard. The stream closes once nothing has sounded for longer than the longest pause, and opens again when
-// sound is next needed.
+// does not), flushes what it holds, rewinds the timeline to the play point and applies the command; once
+// the server has flushed it refills, and uncorks as soon as the new sound has begun, so it is heard at once
+// with the timeline's fade. A sink that cannot rewind (pipewire-pulse, a null sink with norewinds) still
+// plays what it had mixed, about one cycle of it. A pause corks again once its fade has been heard. The
+// stream closes once nothing has sounded for longer than the longest pause, and opens again when sound is
+// next needed.
 class PulseLane final : public AudioLane {
 public:
     PulseLane(PulseAudioOutput& output, std::string name, Listener& listener);
@@ -71,6 +73,8 @@ private:
     static void timingAnswered(pa_stream* stream, void* self);
     static void flushed(pa_stream* stream, int success, void* self);
     void dropFlushes();
+    static void timingAfterFlush(pa_stream* stream, int success, void* self);
+    void dropTimingAsk();
     static void timingAsked(pa_stream* stream, int success, void* self);
 
     PulseAudioOutput& m_output;
@@ -90,6 +94,10 @@ private:
     // The flushes the server has not done yet; no sound is written meanwhile.
     std::vector<pa_operation*> m_flushes;
     bool m_flushing = false;
+    // After a cut, until the timing asked for once the flush was done has come: where the stream stood.
+    pa_operation* m_timingAsk = nullptr;
+    bool m_timingStale = false;
+    std::int64_t m_cutPoint = 0;
     PulseAudioOutput::Clock::time_point m_streamStarted;
     PulseAudioOutput::Clock::time_point m_lastAnswer;
     bool m_asking = false;
