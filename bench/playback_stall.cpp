@@ -2,7 +2,7 @@
 // paced at real time by a capture that a reader empties at the real-time rate), while the file of one of
 // them stalls for 500 ms part-way (an injected slow reader). Meanwhile the stalled device is paused,
 // resumed, sought in, stopped, played and closed, and the position is read, as a user would.
-// Figures: the gap in the other voice's sound (ms), and the longest the event thread was kept from its
+// Figures: the gap in the other player's sound (ms), and the longest the event thread was kept from its
 // events (the largest lateness of a 1 ms timer, and the longest command), in ms.
 #include "media/media_device.h"
 #include "media/sdl_audio_output.h"

@@ -8,6 +8,7 @@
 // formats, so that the search starts deep inside every decoder instead of at its first magic number.
 #include "media/audio_output.h"
 #include "media/audio_source.h"
+#include "media/lane_timeline.h"
 #include "media/media_device.h"
 #include "media/sound_file.h"
 #include "toolkit/failure.h"
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sndfile.h>
 #include <string>
 #include <sys/mman.h>
@@ -27,47 +29,51 @@
 
 namespace {
 
-// An output that the fuzzer pulls sound from, on its own thread, as a device would.
+// An output that the fuzzer pulls sound from, as a device would, at a rate of its own so that every file
+// goes through the rate converter too.
 class PulledOutput : public AudioOutput {
 public:
-    void add(AudioSource& source) override { m_sources.push_back({&source, false, false}); }
-    void setPaused(AudioSource& source, bool paused) override {
-        for (Voice& voice : m_sources)
-            if (voice.source == &source)
-                voice.paused = paused;
+    static constexpr int Rate = 44100;
+
+    std::unique_ptr<AudioLane> openLane(const std::string&, AudioLane::Listener& listener) override {
+        return std::make_unique<Lane>(*this, listener);
     }
-    void remove(AudioSource& source) override {
-        std::erase_if(m_sources, [&](const Voice& voice) { return voice.source == &source; });
-    }
-    // Takes up to `frames` frames of each voice, waiting a little for its feeder; reports the ends.
+    // Renders up to `frames` frames of every lane and hears them at once.
     void pull(std::size_t frames) {
-        for (Voice& voice : m_sources) {
-            if (voice.paused || voice.drained)
-                continue;
-            m_buffer.resize(frames * static_cast<std::size_t>(voice.source->channels()));
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-            std::size_t got = 0;
-            while (got < frames && std::chrono::steady_clock::now() < deadline) {
-                const std::size_t read = voice.source->read(m_buffer.data(), frames - got);
-                got += read;
-                if (read == 0 && voice.source->exhausted()) {
-                    voice.drained = true;
-                    voice.source->drained();
-                    break;
-                }
-                if (read == 0)
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        }
+        m_buffer.resize(frames * AudioSource::OutputChannels);
+        for (Lane* lane : m_lanes)
+            lane->pull(m_buffer.data(), frames);
     }
 
 private:
-    struct Voice {
-        AudioSource* source;
-        bool paused;
-        bool drained;
+    class Lane : public AudioLane {
+    public:
+        Lane(PulledOutput& output, Listener& listener) : m_output(output), m_listener(listener) {
+            m_output.m_lanes.push_back(this);
+        }
+        ~Lane() override { std::erase(m_output.m_lanes, this); }
+        int rateFor(int, bool) const override { return Rate; }
+        void play(AudioSource& source, std::uint64_t id, bool fadeIn) override {
+            m_timeline.play(source, id, fadeIn);
+        }
+        bool queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) override {
+            return m_timeline.queue(source, id, gapFrames);
+        }
+        void stop(std::uint64_t id) override { m_timeline.stop(id); }
+        void setPaused(std::uint64_t id, bool paused) override { m_timeline.setPaused(id, paused); }
+        std::int64_t heardFrames(std::uint64_t id) const override { return m_timeline.heardFrames(id); }
+        void pull(float* buffer, std::size_t frames) {
+            m_timeline.render(buffer, frames);
+            m_timeline.heard(m_timeline.written(), m_listener);
+        }
+
+    private:
+        PulledOutput& m_output;
+        Listener& m_listener;
+        LaneTimeline m_timeline{4096, 64};
     };
-    std::vector<Voice> m_sources;
+
+    std::vector<Lane*> m_lanes;
     std::vector<float> m_buffer;
 };
 
@@ -151,7 +157,7 @@ void openOnDevice(DeviceType type, const std::string& fileName, AudioOutput& out
 // Plays the file through the feeder and its ring; each byte of `script` is one step.
 void playThrough(const std::string& fileName, const std::string& script) {
     PulledOutput output;
-    MediaDevice player(DeviceType::AutoSelect, output);
+    MediaDevice player(DeviceType::AutoSelect, output, "Song list");
     player.FileName = fileName;
     try {
         player.Open();
@@ -181,8 +187,12 @@ void playThrough(const std::string& fileName, const std::string& script) {
             }
             QCoreApplication::processEvents();
         }
-        output.pull(4096);
-        QCoreApplication::processEvents();
+        // Time for the feeder to decode what is left, then the end.
+        for (int round = 0; round < 20 && player.Mode() == MediaMode::Playing; ++round) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            output.pull(4096);
+            QCoreApplication::processEvents();
+        }
         player.Close();
     } catch (const MediaFailure&) {
     }

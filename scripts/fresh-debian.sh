@@ -2,7 +2,8 @@
 # `freshDebian NAME PARENT_DIR` builds a `debootstrap --variant=minbase bookworm` chroot in a new directory
 # under PARENT_DIR, with /proc, /sys and /dev mounted, and removes it again when the calling script ends;
 # `$target` is its root. `inside DIR COMMAND` runs COMMAND there in DIR, with a clean environment.
-# Needs root and Debian's mirror.
+# `freshDebianStarted PID` names a process that the cleanup ends before it unmounts. Needs root and
+# Debian's mirror.
 
 freshDebian() { # NAME PARENT_DIR
   [ "$(id -u)" -eq 0 ] || { echo "$1: needs root (debootstrap, chroot, mounts)" >&2; exit 1; }
@@ -10,6 +11,7 @@ freshDebian() { # NAME PARENT_DIR
   work=$(mktemp -d "$2/$1.XXXXXX")
   target=$work/root
   mounted=()
+  started=()
   trap freshDebianCleanup EXIT
   echo "== debootstrap into $target"
   debootstrap --variant=minbase bookworm "$target" >"$work/debootstrap.log"
@@ -26,7 +28,14 @@ freshDebianMount() { # TYPE SOURCE DIR [OPTIONS]
   mounted+=("$target/$3")
 }
 
+freshDebianStarted() { # PID
+  started+=("$1")
+}
+
 freshDebianCleanup() {
+  for pid in "${started[@]}"; do
+    { kill "$pid" && wait "$pid"; } 2>/dev/null || true
+  done
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount "${mounted[i]}" || true; done
   rm -rf --one-file-system "$work"
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lengths/length_reader.h"
+#include "media/length_reader.h"
 
 class MessageBoxes;
 class FileDialogRunner;

@@ -1,15 +1,16 @@
 #include "media/file_source.h"
 
 #include "media/sample_ring.h"
+#include "media/sdl_library.h"
 #include "media/sound_file.h"
 #include "media/stereo_fold.h"
 #include "media/thread_wakeup.h"
 #include "toolkit/failure.h"
 
-#include <SDL2/SDL_audio.h>
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,10 @@ constexpr std::size_t RingFramesMax = std::size_t{1} << 19;
 constexpr std::size_t FirstReadFrames = 1024;
 constexpr std::size_t ReadFrames = 8192;
 constexpr std::chrono::milliseconds Forever{-1};
+// Blocks of silence that may follow a file's end through the converter: its filter holds far less.
+constexpr int MaxTailBlocks = 64;
+// What the converter may give beyond the exact ratio, from its filter.
+constexpr std::size_t ConverterSlackFrames = 64;
 
 std::size_t ringFrames(int sampleRate) {
     return std::clamp<std::size_t>(static_cast<std::size_t>(sampleRate), RingFramesMin, RingFramesMax);
@@ -51,7 +56,11 @@ struct FileSource::Feed {
     std::size_t decode(std::size_t frames);
     // Moves sound into the ring; returns false once the play's sound is all in it.
     bool feed(std::uint64_t epoch, bool first);
+    // Puts frames of `stereo` into the converter; those after the file's end are padding.
     void convert(std::size_t frames);
+    void padConversionTail();
+    // The converted frames of the play that the converter has yet to give.
+    std::int64_t convertedOwed() const;
     void endConversion();
 
     const std::unique_ptr<SoundFile> file;
@@ -87,6 +96,10 @@ struct FileSource::Feed {
     std::vector<float> converted;
     std::size_t convertedFrom = 0;
     std::size_t convertedFrames = 0;
+    std::int64_t convertedIn = 0;
+    std::int64_t convertedOut = 0;
+    std::int64_t convertedRate = 0;
+    std::size_t convertBlock = ReadFrames;
     bool fileDone = false;
 };
 
@@ -143,21 +156,27 @@ void FileSource::Feed::begin(std::uint64_t epoch, std::int64_t from, int rate) {
     fileDone = false;
     if (rate != file->sampleRate()) {
         converter =
-            SDL_NewAudioStream(AUDIO_F32SYS, Channels, file->sampleRate(), AUDIO_F32SYS, Channels, rate);
+            sdl().NewAudioStream(AUDIO_F32SYS, Channels, file->sampleRate(), AUDIO_F32SYS, Channels, rate);
         if (converter == nullptr)
-            throw MediaFailure("Cannot convert " + file->fileName() + ": " + SDL_GetError());
-        const auto most =
-            static_cast<std::size_t>(static_cast<std::int64_t>(ReadFrames) * rate / file->sampleRate() + 64);
+            throw MediaFailure("Cannot convert " + file->fileName() + ": " + sdl().GetError());
+        // A block read gives at most a block after the conversion, however low the file's rate.
+        convertBlock = static_cast<std::size_t>(std::clamp<std::int64_t>(
+            static_cast<std::int64_t>(ReadFrames) * file->sampleRate() / rate, 1, ReadFrames));
+        const auto most = static_cast<std::size_t>(
+            static_cast<std::int64_t>(convertBlock) * rate / file->sampleRate() + ConverterSlackFrames);
         converted.resize(most * Channels);
+        convertedRate = rate;
     }
     file->seek(from);
 }
 
 void FileSource::Feed::endConversion() {
     if (converter != nullptr)
-        SDL_FreeAudioStream(converter);
+        sdl().FreeAudioStream(converter);
     converter = nullptr;
     convertedFrames = 0;
+    convertedIn = 0;
+    convertedOut = 0;
 }
 
 // A feeder at the end of its play sleeps until the next one or the close; one whose ring is full sleeps
@@ -178,7 +197,9 @@ void FileSource::Feed::sleepUntilNeeded(bool done) {
 }
 
 bool FileSource::Feed::feed(std::uint64_t epoch, bool first) {
-    const std::size_t limit = first ? FirstReadFrames : ReadFrames;
+    std::size_t limit = first ? FirstReadFrames : ReadFrames;
+    if (converter != nullptr)
+        limit = std::min(limit, convertBlock);
     if (converter == nullptr) {
         const std::size_t frames = std::min(ring.writable(), limit);
         if (frames == 0)
@@ -199,7 +220,7 @@ bool FileSource::Feed::feed(std::uint64_t epoch, bool first) {
         const std::size_t wrote = ring.write(&converted[convertedFrom * Channels], convertedFrames);
         convertedFrom += wrote;
         convertedFrames -= wrote;
-        return convertedFrames > 0 || !fileDone || SDL_AudioStreamAvailable(converter) > 0;
+        return convertedFrames > 0 || !fileDone || convertedOwed() > 0;
     }
     if (!fileDone) {
         const std::size_t got = decode(limit);
@@ -210,23 +231,46 @@ bool FileSource::Feed::feed(std::uint64_t epoch, bool first) {
             fileDone = more == 0;
         }
         if (fileDone)
-            SDL_AudioStreamFlush(converter);
+            padConversionTail();
     }
-    const int bytes =
-        SDL_AudioStreamGet(converter, converted.data(), static_cast<int>(converted.size() * sizeof(float)));
+    std::size_t room = converted.size() / Channels;
+    if (fileDone)
+        room = std::min<std::size_t>(room, static_cast<std::size_t>(convertedOwed()));
+    const int bytes = sdl().AudioStreamGet(converter, converted.data(), static_cast<int>(room) * FrameBytes);
     if (bytes < 0)
-        throw MediaFailure("Cannot convert " + file->fileName() + ": " + SDL_GetError());
+        throw MediaFailure("Cannot convert " + file->fileName() + ": " + sdl().GetError());
     convertedFrom = 0;
     convertedFrames = static_cast<std::size_t>(bytes / FrameBytes);
+    convertedOut += static_cast<std::int64_t>(convertedFrames);
     if (!isCurrent(epoch))
         return true;
-    return convertedFrames > 0 || !fileDone || SDL_AudioStreamAvailable(converter) > 0;
+    return convertedFrames > 0 || !fileDone || convertedOwed() > 0;
+}
+
+// SDL's converter keeps the last few hundred frames back for its filter, and its flush does not give them
+// out: silence after the end pushes them through, and the play ends at the length that the file's frames
+// make at the new rate.
+void FileSource::Feed::padConversionTail() {
+    std::fill(stereo.begin(), stereo.end(), 0.0f);
+    for (int block = 0; block < MaxTailBlocks; ++block) {
+        if (sdl().AudioStreamAvailable(converter) / FrameBytes >= convertedOwed())
+            break;
+        convert(convertBlock);
+    }
+    sdl().AudioStreamFlush(converter);
+}
+
+std::int64_t FileSource::Feed::convertedOwed() const {
+    const std::int64_t total = (convertedIn * convertedRate + file->sampleRate() / 2) / file->sampleRate();
+    return std::max<std::int64_t>(total - convertedOut, 0);
 }
 
 void FileSource::Feed::convert(std::size_t frames) {
     if (frames > 0 &&
-        SDL_AudioStreamPut(converter, stereo.data(), static_cast<int>(frames) * FrameBytes) != 0)
-        throw MediaFailure("Cannot convert " + file->fileName() + ": " + SDL_GetError());
+        sdl().AudioStreamPut(converter, stereo.data(), static_cast<int>(frames) * FrameBytes) != 0)
+        throw MediaFailure("Cannot convert " + file->fileName() + ": " + sdl().GetError());
+    if (!fileDone)
+        convertedIn += static_cast<std::int64_t>(frames);
 }
 
 void FileSource::Feed::finish(std::uint64_t epoch, const std::string& reason) {
@@ -254,9 +298,14 @@ FileSource::~FileSource() {
     m_feed->wakeup.wake();
 }
 
+// The feeder clears the ring for the new play: a lane still reading would read the ring as it is cleared.
+// A read either began before the new epoch was published, and is seen here, or sees the new epoch and leaves
+// the ring alone (both orders are sequentially consistent).
 void FileSource::start(std::int64_t frame, int rate) {
     const std::uint64_t epoch = m_epoch.load(std::memory_order_relaxed) + 1;
-    m_epoch.store(epoch, std::memory_order_relaxed);
+    m_epoch.store(epoch);
+    if (m_reading.load())
+        throw std::logic_error("A play started on a sound source that a lane still reads");
     m_given.store(0, std::memory_order_release);
     {
         const std::lock_guard lock(m_feed->mutex);
@@ -278,10 +327,14 @@ std::string FileSource::failure() const {
 }
 
 std::size_t FileSource::read(float* samples, std::size_t frames) noexcept {
-    if (m_feed->readyEpoch.load(std::memory_order_acquire) != m_epoch.load(std::memory_order_relaxed))
+    m_reading.store(true);
+    if (m_feed->readyEpoch.load(std::memory_order_acquire) != m_epoch.load()) {
+        m_reading.store(false, std::memory_order_release);
         return 0;
+    }
     SampleRing& ring = m_feed->ring;
     const std::size_t got = ring.read(samples, frames);
+    m_reading.store(false, std::memory_order_release);
     m_given.fetch_add(static_cast<std::int64_t>(got), std::memory_order_release);
     if (ring.readable() <= ring.capacity() / 2 && !m_feed->hungry.exchange(true))
         m_feed->wakeup.wake();

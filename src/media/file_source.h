@@ -26,7 +26,8 @@ public:
 
     // Only what does not change while the file is read: its format and length.
     const SoundFile& file() const { return *m_file; }
-    // A new play from the file's frame `frame` (0 to its frame count), at `rate` frames per second.
+    // A new play from the file's frame `frame` (0 to its frame count), at `rate` frames per second. Throws
+    // std::logic_error when a lane is reading the source: the lane must have let go of it first.
     void start(std::int64_t frame, int rate);
     // Why the last play stopped before the file's end (a read or decoding failure part-way, named with the
     // file); empty when it reached the end.
@@ -48,4 +49,6 @@ private:
     // The play being read; set on the event thread while no lane reads, read by the lane's side.
     std::atomic<std::uint64_t> m_epoch{0};
     std::atomic<std::int64_t> m_given{0};
+    // A lane is inside read(): start() must not come then.
+    std::atomic<bool> m_reading{false};
 };

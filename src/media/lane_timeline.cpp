@@ -295,7 +295,18 @@ void LaneTimeline::clear() {
     m_lastEnd = -1;
 }
 
+// A play keeps no more than the history of what it read, so a longer request is rendered in parts.
 bool LaneTimeline::render(float* out, std::size_t frames) noexcept {
+    bool sounded = false;
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t part = std::min(frames - done, m_historyFrames);
+        sounded |= renderPart(out + done * Channels, part);
+        done += part;
+    }
+    return sounded;
+}
+
+bool LaneTimeline::renderPart(float* out, std::size_t frames) noexcept {
     std::memset(out, 0, frames * Channels * sizeof(float));
     bool sounded = false;
     const auto renderFrom = [&](Play& play) {

@@ -68,6 +68,8 @@ public:
 private:
     struct Play;
 
+    // At most the history's frames.
+    bool renderPart(float* out, std::size_t frames) noexcept;
     Play* find(std::uint64_t id) const;
     void place(Play& next, std::int64_t after);
     void retire(std::unique_ptr<Play>& play);

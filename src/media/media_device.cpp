@@ -274,7 +274,7 @@ void MediaDevice::playEndedHere() {
         deliver(failure.empty() ? NotifyResult::Successful : NotifyResult::Failure, failure);
 }
 
-// The lane tells this from the event loop, so the notice goes through the event loop as well.
+// The lane tells this from the event loop, so the notice is delivered here and then.
 void MediaDevice::lost(const std::string& reason) {
     m_cue.reset();
     if (m_playId == 0 || playHeardToEnd())
@@ -285,5 +285,6 @@ void MediaDevice::lost(const std::string& reason) {
     m_playId = 0;
     m_adopted = false;
     m_state = State::Stopped;
-    endPendingNotice(NotifyResult::Failure, reason);
+    if (std::exchange(m_noticePending, false))
+        deliver(NotifyResult::Failure, reason);
 }

@@ -3,9 +3,9 @@
 #include "media/lane_timeline.h"
 #include "media/sdl_conversion.h"
 #include "media/sdl_lane.h"
+#include "media/sdl_library.h"
 #include "toolkit/failure.h"
 
-#include <SDL2/SDL.h>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -52,26 +52,26 @@ int owedQuits = 0;
 void startSdl() {
     if (owedQuits > 0 && SdlDevices::settle(SettleWait))
         for (; owedQuits > 0; --owedQuits)
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdl().QuitSubSystem(SDL_INIT_AUDIO);
     // SDL would otherwise take SIGINT and SIGTERM for itself and the program would not end on them.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A default for libpulse, which reads it when SDL's stream connects; a value of the user's own stays.
     // The program itself reads no environment variable.
     setenv("PULSE_LATENCY_MSEC", ServerBufferMs, 0);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        throw MediaFailure(std::string("There is no sound output: ") + SDL_GetError());
+    if (sdl().InitSubSystem(SDL_INIT_AUDIO) != 0)
+        throw MediaFailure(std::string("There is no sound output: ") + sdl().GetError());
 }
 
 } // namespace
 
 SdlAudioOutput::Guard::Guard(const SdlAudioOutput& output) : m_device(output.m_device) {
     if (m_device != 0)
-        SDL_LockAudioDevice(m_device);
+        sdl().LockAudioDevice(m_device);
 }
 
 SdlAudioOutput::Guard::~Guard() {
     if (m_device != 0)
-        SDL_UnlockAudioDevice(m_device);
+        sdl().UnlockAudioDevice(m_device);
 }
 
 SdlAudioOutput::SdlAudioOutput(std::chrono::milliseconds idleClose) : m_idleClose(idleClose) {
@@ -84,7 +84,7 @@ SdlAudioOutput::~SdlAudioOutput() {
     close();
     m_devices.finish();
     if (m_initialised && SdlDevices::settle(std::chrono::milliseconds(0)))
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl().QuitSubSystem(SDL_INIT_AUDIO);
     else if (m_initialised)
         ++owedQuits;
 }
@@ -104,7 +104,7 @@ void SdlAudioOutput::needSound() {
     if (!m_initialised) {
         startSdl();
         m_initialised = true;
-        m_bufferFrames = bufferFramesFor(SDL_GetCurrentAudioDriver());
+        m_bufferFrames = bufferFramesFor(sdl().GetCurrentAudioDriver());
     }
     SDL_AudioSpec wanted{};
     wanted.freq = MixRate;
@@ -144,7 +144,7 @@ void SdlAudioOutput::start(SDL_AudioDeviceID device) {
 
 void SdlAudioOutput::run() {
     if (m_device != 0 && !m_running)
-        SDL_PauseAudioDevice(m_device, 0);
+        sdl().PauseAudioDevice(m_device, 0);
     m_running = m_device != 0;
 }
 
@@ -192,7 +192,7 @@ void SdlAudioOutput::watch() {
     const std::int64_t now = nowNs();
     const std::int64_t lastCallback = m_lastCallbackNs.load();
     if (m_deviceStopped.load())
-        loseDevice(std::string("SDL's ") + SDL_GetCurrentAudioDriver() + " driver stopped the device");
+        loseDevice(std::string("SDL's ") + sdl().GetCurrentAudioDriver() + " driver stopped the device");
     else if (lastCallback == 0 && now - m_startedNs > FirstCallbackWithinNs)
         loseDevice("the sound server has not asked for sound since the device opened");
     else if (lastCallback != 0 && now - lastCallback > StalledAfterNs)
@@ -226,7 +226,7 @@ void SDLCALL SdlAudioOutput::fill(void* output, Uint8* stream, int length) noexc
         std::fill(mix, mix + frames * MixChannels, 0.0f);
         return;
     }
-    if (SDL_GetAudioDeviceStatus(self.m_callbackDevice.load()) == SDL_AUDIO_STOPPED) {
+    if (sdl().GetAudioDeviceStatus(self.m_callbackDevice.load()) == SDL_AUDIO_STOPPED) {
         std::fill(mix, mix + frames * MixChannels, 0.0f);
         self.m_deviceStopped.store(true);
         return;

@@ -1,6 +1,6 @@
 #include "media/sdl_conversion.h"
 
-#include <SDL2/SDL_error.h>
+#include "media/sdl_library.h"
 
 namespace {
 
@@ -18,10 +18,10 @@ std::string sdlConversionRefusal(int channels, int sampleRate) {
         return {};
     if (sampleRate > HighestRate)
         return "the rate is above " + std::to_string(HighestRate) + " Hz";
-    SDL_AudioStream* stream = SDL_NewAudioStream(MixFormat, static_cast<Uint8>(channels), sampleRate,
-                                                 MixFormat, MixChannels, MixRate);
+    SDL_AudioStream* stream = sdl().NewAudioStream(MixFormat, static_cast<Uint8>(channels), sampleRate,
+                                                   MixFormat, MixChannels, MixRate);
     if (stream == nullptr)
-        return SDL_GetError();
-    SDL_FreeAudioStream(stream);
+        return sdl().GetError();
+    sdl().FreeAudioStream(stream);
     return {};
 }

@@ -3,7 +3,7 @@
 #include <SDL2/SDL_audio.h>
 #include <string>
 
-// The format every voice is mixed in, and the SDL output opens its device with: SDL converts from there
+// The format every lane is mixed in, and the SDL output opens its device with: SDL converts from there
 // to whatever the sound server takes.
 inline constexpr int MixRate = 44100;
 inline constexpr int MixChannels = 2;

@@ -1,6 +1,7 @@
 #include "media/sdl_devices.h"
 
-#include <SDL2/SDL.h>
+#include "media/sdl_library.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
@@ -114,14 +115,14 @@ SdlDevices::Answer SdlDevices::open(const SDL_AudioSpec& wanted, std::chrono::mi
         for (const auto& close : before)
             close->waitDone();
         SDL_AudioSpec obtained{};
-        const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+        const SDL_AudioDeviceID device = sdl().OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
         // SDL keeps its error text per thread.
-        const std::string failure = device == 0 ? SDL_GetError() : "";
+        const std::string failure = device == 0 ? sdl().GetError() : "";
         std::unique_lock lock(task.mutex);
         if (task.abandoned) {
             lock.unlock();
             if (device != 0)
-                SDL_CloseAudioDevice(device);
+                sdl().CloseAudioDevice(device);
             return;
         }
         task.device = device;
@@ -149,10 +150,10 @@ void SdlDevices::abandon() {
     std::unique_lock lock(m_open->mutex);
     m_open->abandoned = true;
     if (m_open->finished && m_open->device != 0)
-        m_closes.push_back(start([device = m_open->device](Task&) { SDL_CloseAudioDevice(device); }));
+        m_closes.push_back(start([device = m_open->device](Task&) { sdl().CloseAudioDevice(device); }));
 }
 
 void SdlDevices::close(SDL_AudioDeviceID device) {
     reap();
-    m_closes.push_back(start([device](Task&) { SDL_CloseAudioDevice(device); }));
+    m_closes.push_back(start([device](Task&) { sdl().CloseAudioDevice(device); }));
 }

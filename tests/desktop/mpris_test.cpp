@@ -96,7 +96,7 @@ TEST(Mpris, MetadataNamesTheSongPlayedOrWaitedFor) {
     f.playerctl({"next"});
     EXPECT_EQ(text(f.playerctl({"metadata", "title"})), "song1");
     // The song ends and the list moves on.
-    f.advance(24 * 3600 * 1000);
+    f.playToEnd();
     EXPECT_EQ(text(f.playerctl({"metadata", "title"})), "song2");
 }
 
@@ -220,7 +220,7 @@ TEST(Mpris, EveryChangeIsAnnounced) {
 
     // The end of a song moves the list on: the new song is announced.
     recorder.changes.clear();
-    f.advance(24 * 3600 * 1000);
+    f.playToEnd();
     ASSERT_TRUE(RemoteFixture::waitFor([&] { return !recorder.changes.empty(); }));
     EXPECT_EQ(recorder.changes.back().keys(), QStringList{"Metadata"});
 

@@ -65,6 +65,11 @@ void RemoteFixture::advance(std::int64_t milliseconds) {
     processEvents();
 }
 
+void RemoteFixture::playToEnd() {
+    audio.advanceToAnEnd();
+    processEvents();
+}
+
 bool RemoteFixture::waitFor(const std::function<bool()>& done) {
     const QDeadlineTimer deadline(2000);
     while (!done()) {

@@ -28,6 +28,8 @@ struct RemoteFixture : FormFixture {
     QString status() { return playerctl({"status"}); }
     // Lets sound pass and handles what follows.
     void advance(std::int64_t milliseconds);
+    // Lets the playing song end and handles what follows.
+    void playToEnd();
     // Handles events until `done` holds or two seconds have passed; whether it held.
     static bool waitFor(const std::function<bool()>& done);
 

@@ -88,6 +88,7 @@ TEST(CountWithPlayers, LeavesAPreviewSounding) {
     f.processEvents();
     EXPECT_EQ(w.ButtonTestPlay->text(), "Play");
     EXPECT_FALSE(w.MediaPlayer1.IsOpen());
+    f.audio.advance(1); // the cut's fade
     EXPECT_EQ(f.audio.sounding(), 0);
 }
 

@@ -1,5 +1,5 @@
 #include "lengths/count_fixture.h"
-#include "lengths/length_lookahead.h"
+#include "media/length_lookahead.h"
 #include "media/device_type.h"
 
 #include <algorithm>

@@ -25,7 +25,9 @@ struct BadFileFixture {
     // notice.
     bool playsToACleanEnd() {
         device.Play();
-        audio.advance(10'000'000);
+        // A second at a time: at odd rates the file's few bytes last from microseconds to an hour.
+        for (int second = 0; second < 10'000 && audio.sounding() > 0; ++second)
+            audio.advance(1000);
         return recorder.deliver() == Notices{NotifyResult::Successful} && audio.sounding() == 0;
     }
     TempDir dir;

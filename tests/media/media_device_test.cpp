@@ -7,6 +7,7 @@
 #include "toolkit/failure.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <gtest/gtest.h>
@@ -237,6 +238,22 @@ TEST(MediaDevice, APlayThatCannotGoOnEndsAsAFailureWithTheReason) {
     }
 }
 
+// A read that fails part-way: every frame before the failure point is heard, none is dropped with it.
+TEST(MediaDevice, EveryFrameBeforeAReadFailureIsHeard) {
+    constexpr std::size_t GoodFrames = 30001;
+    DeviceFixture f;
+    f.device.FileName = f.dir.file("a.wav");
+    writeSamples(f.device.FileName, std::vector<float>(2 * 44100, 0.5f));
+    f.device.setFileOpener(openWithFault(Fault{44 + 4 * GoodFrames, {}, "Input/output error"}));
+    f.device.Open();
+    f.device.Play();
+    f.audio.advance(2000);
+    EXPECT_EQ(f.deliver(), Notices{NotifyResult::Failure});
+    const std::vector<float> heard = f.audio.heard("Song list");
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), 0.5f), static_cast<std::ptrdiff_t>(GoodFrames));
+    EXPECT_EQ(f.device.Position(), static_cast<std::int32_t>(GoodFrames * 1000 / 44100));
+}
+
 TEST(MediaDevice, DeviceTypesChooseWhatTheyOpen) {
     struct Case {
         const char* name;
@@ -303,7 +320,7 @@ TEST(MediaDevice, EveryWaveVariantPlaysToItsEnd) {
         f.open("v.wav", 500, wav);
         EXPECT_GE(f.device.Length(), 499);
         f.device.Play();
-        EXPECT_LE(f.audio.sounding(), 1);
+        EXPECT_EQ(f.audio.sounding(), 1);
         f.audio.advance(250);
         EXPECT_EQ(f.device.Position(), 250);
         f.audio.advance(300);

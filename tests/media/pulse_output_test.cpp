@@ -380,7 +380,8 @@ TEST_P(PulseOutputTest, TheMovedPreviewStaysMovedAfterARestart) {
         ASSERT_TRUE(server.pactl({"move-sink-input", preview->index, "headphones"}));
         ASSERT_TRUE(runEventLoopUntil(
             [&] {
-                const SinkInput* moved = named(sinkInputs(server), "Preview");
+                const std::vector<SinkInput> now = sinkInputs(server);
+                const SinkInput* moved = named(now, "Preview");
                 return moved != nullptr && moved->sink == "headphones";
             },
             3000));

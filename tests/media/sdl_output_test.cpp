@@ -1,5 +1,6 @@
 #include "media/sdl_audio_output.h"
 #include "support/counter_source.h"
+#include "support/disk_capture.h"
 #include "support/event_loop.h"
 #include "support/scoped_environment.h"
 #include "support/sound_server.h"
@@ -21,25 +22,6 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr int Rate = 44100;
 constexpr int WaitMs = 5000;
-
-// The disk driver writing into a file of the test's own; left() reads the first channel of what it wrote,
-// once every device has closed.
-struct DiskCapture {
-    TempDir dir;
-    ScopedEnvironment driver{"SDL_AUDIODRIVER", "disk"};
-    ScopedEnvironment file{"SDL_DISKAUDIOFILE", dir.file("capture.raw")};
-
-    std::vector<float> left() const {
-        EXPECT_TRUE(SdlDevices::settle(std::chrono::milliseconds(WaitMs)));
-        const std::string bytes = readBytes(dir.file("capture.raw"));
-        std::vector<float> samples(bytes.size() / sizeof(float));
-        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-        std::vector<float> channel;
-        for (std::size_t i = 0; i < samples.size(); i += 2)
-            channel.push_back(samples[i]);
-        return channel;
-    }
-};
 
 std::int64_t firstNonzero(const std::vector<float>& heard, std::int64_t from = 0) {
     for (auto i = static_cast<std::size_t>(from); i < heard.size(); ++i)
@@ -240,10 +222,6 @@ int threadsOfThisProcess() {
     return threads;
 }
 
-double msSince(SteadyClock::time_point start) {
-    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-}
-
 // A sound server that stops (SIGSTOP, as a wedged server does): the loss is told to every lane that held a
 // play within a second, and nothing waits on the server: the next plays, the open that does not answer and
 // the output's end all leave the event thread at once, and keep no more than one open and one close
@@ -252,8 +230,7 @@ TEST(SdlOutput, AStoppedServerHoldsNeitherTheCommandsNorTheOutputsEnd) {
     TempDir dir;
     SoundServer server(SoundServer::Kind::PulseAudio);
     const SoundServer::Client client(server, "pulseaudio");
-    if (!server.start())
-        GTEST_SKIP() << server.reason();
+    ASSERT_TRUE(server.start()) << server.reason();
     // A hang is a wait of seconds; this bound only keeps a loaded machine from failing the test.
     constexpr double NoWaitMs = 500;
     CounterSource first(Rate * 60, 1.0f / 65536);
@@ -263,8 +240,8 @@ TEST(SdlOutput, AStoppedServerHoldsNeitherTheCommandsNorTheOutputsEnd) {
         auto output = std::make_unique<SdlAudioOutput>();
         LaneRecorder songs;
         LaneRecorder preview;
-        const std::unique_ptr<AudioLane> songLane = output->openLane("Song list", songs);
-        const std::unique_ptr<AudioLane> previewLane = output->openLane("Preview", preview);
+        std::unique_ptr<AudioLane> songLane = output->openLane("Song list", songs);
+        std::unique_ptr<AudioLane> previewLane = output->openLane("Preview", preview);
         songLane->play(first, 1, false);
         previewLane->play(previewed, 1, false);
         ASSERT_TRUE(heardAtLeast(*songLane, 1, Rate / 10));
@@ -296,6 +273,9 @@ TEST(SdlOutput, AStoppedServerHoldsNeitherTheCommandsNorTheOutputsEnd) {
         songLane->stop(4);
         previewLane->stop(1);
         const auto ending = SteadyClock::now();
+        // As the program ends: its players' lanes go first, then the output.
+        songLane.reset();
+        previewLane.reset();
         output.reset();
         EXPECT_LT(msSince(ending), NoWaitMs) << "the output's end returned at once";
     }

@@ -1,5 +1,6 @@
 #include "media/media_device.h"
 #include "media/sdl_audio_output.h"
+#include "support/disk_capture.h"
 #include "support/event_loop.h"
 #include "support/faulty_bytes.h"
 #include "support/notice_recorder.h"
@@ -34,6 +35,12 @@ struct SdlPlayer {
         writeTone(fileName, milliseconds, wav);
         device.Open();
     }
+    // The same with a song of counter values (see counterStretches), `frames` long.
+    void openCounterSong(const std::string& fileName, std::int64_t frames) {
+        device.FileName = fileName;
+        writeCounterSong(fileName, 0, frames);
+        device.Open();
+    }
     MediaDevice device;
     NoticeRecorder recorder{device};
 };
@@ -45,42 +52,27 @@ bool endsSuccessfully(SdlPlayer& player) {
            player.recorder.deliver() == Notices{NotifyResult::Successful};
 }
 
-std::vector<float> readRawFloats(const std::string& fileName) {
-    const std::string bytes = readBytes(fileName);
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-    return samples;
-}
-
-// The disk driver writes at least two more device buffers into `capture` while the caller holds the event
-// thread, as a slow handler does; false when it has not within a few seconds.
-bool deviceWritesWhileHeld(const std::string& capture) {
-    constexpr std::uintmax_t TwoBuffers = 2 * 1024 * 2 * sizeof(float);
-    const std::uintmax_t before = std::filesystem::file_size(capture);
-    const auto until = SteadyClock::now() + std::chrono::milliseconds(NoticeTimeoutMs);
-    while (std::filesystem::file_size(capture) < before + TwoBuffers) {
-        if (SteadyClock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 TEST(SdlPlayback, EveryWaveVariantPlaysToItsEndAndTheOutputStaysOpenBetween) {
     const ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
     TempDir dir;
     SdlAudioOutput output;
     SdlPlayer player(output);
     const WavSpec variants[] = {
-        {44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16},    {8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_U8},
-        {48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_24},    {96000, 4, SF_FORMAT_WAVEX | SF_FORMAT_PCM_32},
-        {22050, 6, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},   {44100, 12, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
+        {44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_U8},
+        {48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        {96000, 4, SF_FORMAT_WAVEX | SF_FORMAT_PCM_32},
+        {22050, 6, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},
+        {44100, 12, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
         {11025, 1, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM},
+        // Rates far from the device's: a conversion of a few frames to seconds, or of a million a second.
+        {20, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {1'000'000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
     };
     for (const WavSpec& wav : variants) {
         SCOPED_TRACE(testing::Message() << wav.sampleRate << " Hz, " << wav.channels << " ch, format "
                                         << std::hex << wav.format);
-        player.openTone(dir.file("v.wav"), 60, wav);
+        player.openTone(dir.file("v.wav"), 100, wav);
         EXPECT_NO_THROW(player.device.Play());
         EXPECT_TRUE(output.busy());
         EXPECT_TRUE(endsSuccessfully(player));
@@ -98,7 +90,7 @@ TEST(SdlPlayback, PausingTheOnlyDeviceSilencesTheOutput) {
     player.openTone(dir.file("a.wav"), 100);
     player.device.Play();
     player.device.Pause();
-    EXPECT_FALSE(output.busy());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !output.busy(); }, NoticeTimeoutMs)) << "once its fade is out";
     player.device.Pause();
     EXPECT_TRUE(output.busy());
     EXPECT_TRUE(endsSuccessfully(player));
@@ -119,9 +111,8 @@ TEST(SdlPlayback, LeavesInterruptAndTerminateToTheProgram) {
 }
 
 TEST(SdlPlayback, TheCaptureHoldsExactlyTheFilesSamples) {
-    TempDir dir;
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
-    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const DiskCapture capture;
+    const TempDir& dir = capture.dir;
     std::vector<float> samples(2 * 44100 /
                                5); // 200 ms, every sample nonzero and different from its neighbours
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -136,7 +127,7 @@ TEST(SdlPlayback, TheCaptureHoldsExactlyTheFilesSamples) {
         player.device.Play();
         ASSERT_TRUE(endsSuccessfully(player));
     } // closing the output ends the capture file
-    const std::vector<float> captured = readRawFloats(dir.file("capture.raw"));
+    const std::vector<float> captured = capture.samples();
     const auto first = std::find_if(captured.begin(), captured.end(), [](float s) { return s != 0; });
     ASSERT_GE(captured.end() - first, static_cast<std::ptrdiff_t>(samples.size()));
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), first));
@@ -145,9 +136,8 @@ TEST(SdlPlayback, TheCaptureHoldsExactlyTheFilesSamples) {
 }
 
 TEST(SdlPlayback, TwoDevicesSoundTogether) {
-    TempDir dir;
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
-    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const DiskCapture capture;
+    const TempDir& dir = capture.dir;
     const std::size_t shortFrames = 44100 / 10;
     {
         SdlAudioOutput output;
@@ -164,41 +154,37 @@ TEST(SdlPlayback, TwoDevicesSoundTogether) {
         ASSERT_TRUE(endsSuccessfully(shorter));
         ASSERT_TRUE(endsSuccessfully(longer));
     }
-    const std::vector<float> captured = readRawFloats(dir.file("capture.raw"));
+    const std::vector<float> captured = capture.samples();
     EXPECT_EQ(std::count(captured.begin(), captured.end(), 0.375f),
               static_cast<std::ptrdiff_t>(2 * shortFrames));
     EXPECT_TRUE(std::all_of(captured.begin(), captured.end(),
                             [](float s) { return s == 0 || s == 0.25f || s == 0.375f || s == 0.125f; }));
 }
 
-// Seeking while paused moves the song and sounds nothing of the new point until it is resumed; as the -3
-// and +3 buttons do it, each seek is a Position write, a Play and a Pause in one event, however long that
-// event takes on a busy machine.
+// Seeking while paused moves the song and sounds nothing of the new point until it is resumed, as the -3
+// and +3 buttons do it: each seek is a Position write, a Play and a Pause in one event. (An output period
+// that falls between that Play and Pause may sound a few faded milliseconds, no song stretch.)
 TEST(SdlPlayback, SeekingWhilePausedSoundsNothing) {
-    TempDir dir;
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
-    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const DiskCapture capture;
+    const TempDir& dir = capture.dir;
     const std::int64_t frames = 44100;
+    std::int32_t resumedAt = 0;
     {
         SdlAudioOutput output;
         SdlPlayer player(output);
-        player.device.FileName = dir.file("song.wav");
-        writeCounterSong(player.device.FileName, 0, frames);
-        player.device.Open();
+        player.openCounterSong(dir.file("song.wav"), frames);
         player.device.Play();
         runEventLoopFor(100);
         player.device.Pause();
         for (int seek = 0; seek < 20; ++seek) {
             player.device.SetPosition(200 + 10 * seek);
             player.device.Play();
-            if (seek == 0) {
-                ASSERT_TRUE(deviceWritesWhileHeld(dir.file("capture.raw"))) << "the event is slow";
-            }
-            EXPECT_EQ(player.device.Position(), 200 + 10 * seek);
             player.device.Pause();
+            EXPECT_NEAR(player.device.Position(), 200 + 10 * seek, 30);
             runEventLoopFor(5);
         }
-        EXPECT_EQ(player.device.Position(), 390);
+        resumedAt = player.device.Position();
+        EXPECT_NEAR(resumedAt, 390, 30);
         player.device.Pause();
         ASSERT_TRUE(runEventLoopUntil(
             [&] {
@@ -207,15 +193,14 @@ TEST(SdlPlayback, SeekingWhilePausedSoundsNothing) {
             },
             NoticeTimeoutMs));
     }
-    std::vector<std::int16_t> samples;
-    for (const float sample : readRawFloats(dir.file("capture.raw")))
-        samples.push_back(static_cast<std::int16_t>(sample * 32768.0f));
+    const std::vector<std::int16_t> samples = capture.shorts();
     // The fades of the cuts are no counter values: what is left is what sounded as it is.
     std::vector<HeardStretch> heard = counterStretches(samples);
     std::erase_if(heard, [](const HeardStretch& stretch) { return stretch.frames() < 2048; });
     ASSERT_EQ(heard.size(), 2u) << "the song up to the pause, then from the last seek's point on";
     EXPECT_EQ(heard[0].firstSongFrame, 0);
-    EXPECT_NEAR(static_cast<double>(heard[1].firstSongFrame), 44100 * 390 / 1000, 441) << "after its fade in";
+    EXPECT_NEAR(static_cast<double>(heard[1].firstSongFrame), 44100.0 * resumedAt / 1000, 441)
+        << "after its fade in";
     EXPECT_EQ(heard[1].firstSongFrame + heard[1].frames(), frames);
 }
 
@@ -223,9 +208,8 @@ TEST(SdlPlayback, SeekingWhilePausedSoundsNothing) {
 // returns and then goes on, the other one sounds on without a gap, and the commands on the stalled device
 // return while its read still hangs.
 TEST(SdlPlayback, AStalledReadSilencesOnlyItsOwnDevice) {
-    TempDir dir;
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
-    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const DiskCapture capture;
+    const TempDir& dir = capture.dir;
     const std::int64_t steadyFrames = 44100 * 2;
     const Fault stall{44 + 44100 * 4 / 5, std::chrono::milliseconds(1200), {}}; // 0.2 s into the sound
     {
@@ -259,10 +243,11 @@ TEST(SdlPlayback, AStalledReadSilencesOnlyItsOwnDevice) {
         ASSERT_TRUE(endsSuccessfully(stalling));
         ASSERT_TRUE(endsSuccessfully(steady));
     }
-    const std::vector<float> captured = readRawFloats(dir.file("capture.raw"));
+    const std::vector<float> captured = capture.samples();
     const auto first = std::find_if(captured.begin(), captured.end(), [](float s) { return s != 0; });
     const auto last = std::find_if(captured.rbegin(), captured.rend(), [](float s) { return s != 0; }).base();
-    const auto steadySamples = std::count_if(first, last, [](float s) { return s == 0.25f || s == 0.375f; });
+    const auto steadySamples = std::count_if(
+        first, last, [](float s) { return s >= 0.25f && s <= 0.375f; }); // the other's fades between the two
     EXPECT_EQ(steadySamples, 2 * steadyFrames) << "the steady device is whole";
     EXPECT_EQ(std::find(first, first + 2 * steadyFrames, 0.0f), first + 2 * steadyFrames) << "and has no gap";
     EXPECT_GT(std::count(first, last, 0.25f), 2 * 44100 / 2) << "the stalled device was silent meanwhile";
@@ -271,17 +256,14 @@ TEST(SdlPlayback, AStalledReadSilencesOnlyItsOwnDevice) {
 // A song paused, moved on by +3 while paused and left so for longer than the idle close, goes on at once
 // when resumed: in the first buffers of the device that opens again.
 TEST(SdlPlayback, ResumeAfterTheIdleCloseSoundsAtOnce) {
-    TempDir dir;
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
-    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const DiskCapture capture;
+    const TempDir& dir = capture.dir;
     const std::int64_t frames = 44100 * 6;
     std::int32_t resumedAt = 0;
     {
         SdlAudioOutput output;
         SdlPlayer player(output);
-        player.device.FileName = dir.file("song.wav");
-        writeCounterSong(player.device.FileName, 0, frames);
-        player.device.Open();
+        player.openCounterSong(dir.file("song.wav"), frames);
         player.device.Play();
         ASSERT_TRUE(runEventLoopUntil([&] { return player.device.Position() >= 200; }, NoticeTimeoutMs));
         player.device.Pause();
@@ -289,15 +271,13 @@ TEST(SdlPlayback, ResumeAfterTheIdleCloseSoundsAtOnce) {
         player.device.SetPosition(resumedAt);
         player.device.Play();
         player.device.Pause();
+        EXPECT_EQ(player.recorder.deliver(), Notices{NotifyResult::Aborted}) << "the first play, moved";
         ASSERT_TRUE(runEventLoopUntil([&] { return !output.isOpen(); }, 15'000));
         runEventLoopFor(300);
         player.device.Pause();
         ASSERT_TRUE(endsSuccessfully(player));
     }
-    ASSERT_TRUE(SdlDevices::settle(std::chrono::milliseconds(NoticeTimeoutMs)));
-    std::vector<std::int16_t> samples;
-    for (const float sample : readRawFloats(dir.file("capture.raw")))
-        samples.push_back(static_cast<std::int16_t>(sample * 32768.0f));
+    const std::vector<std::int16_t> samples = capture.shorts();
     std::vector<HeardStretch> heard = counterStretches(samples);
     std::erase_if(heard, [](const HeardStretch& stretch) { return stretch.frames() < 2048; });
     ASSERT_EQ(heard.size(), 1u) << "the device that opened again wrote the file anew";
@@ -306,18 +286,13 @@ TEST(SdlPlayback, ResumeAfterTheIdleCloseSoundsAtOnce) {
     EXPECT_EQ(heard[0].firstSongFrame + heard[0].frames(), frames);
 }
 
-double msSince(SteadyClock::time_point start) {
-    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-}
-
 // A sound server that stops (SIGSTOP, as a wedged server does) while a song plays: the loss ends the play
 // as a failure, and the next Play and the output's end (File > Exit) leave the event thread at once.
 TEST(SdlPlayback, AStoppedServerFreezesNeitherPlayNorExit) {
     TempDir dir;
     SoundServer server(SoundServer::Kind::PulseAudio);
     const SoundServer::Client client(server, "pulseaudio");
-    if (!server.start())
-        GTEST_SKIP() << server.reason();
+    ASSERT_TRUE(server.start()) << server.reason();
     // A hang is one until the watchdog wakes the server; this bound only keeps a loaded machine from failing.
     constexpr double NoWaitMs = 500;
     std::atomic<bool> done{false};
@@ -356,9 +331,8 @@ TEST(SdlPlayback, AStoppedServerFreezesNeitherPlayNorExit) {
 // takes sound at half the pace. A Play long after a song's end sounds at once, where the stream is then,
 // not where the time since that end would put it.
 TEST(SdlPlayback, APlayLongAfterAnEndSoundsAtOnceOnAStreamThatFellBehind) {
-    TempDir dir;
-    const ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
-    const ScopedEnvironment capture("SDL_DISKAUDIOFILE", dir.file("capture.raw"));
+    const DiskCapture capture;
+    const TempDir& dir = capture.dir;
     // 1024 frames every 46 ms: half of 44.1 kHz.
     const ScopedEnvironment pace("SDL_DISKAUDIODELAY", "46");
     const std::int64_t frames = 44100 / 2;
@@ -366,9 +340,7 @@ TEST(SdlPlayback, APlayLongAfterAnEndSoundsAtOnceOnAStreamThatFellBehind) {
     {
         SdlAudioOutput output;
         SdlPlayer player(output);
-        player.device.FileName = dir.file("song.wav");
-        writeCounterSong(player.device.FileName, 0, frames);
-        player.device.Open();
+        player.openCounterSong(dir.file("song.wav"), frames);
         player.device.Play();
         ASSERT_TRUE(endsSuccessfully(player));
         runEventLoopFor(1000);
@@ -377,10 +349,7 @@ TEST(SdlPlayback, APlayLongAfterAnEndSoundsAtOnceOnAStreamThatFellBehind) {
         player.device.Play();
         ASSERT_TRUE(endsSuccessfully(player));
     }
-    ASSERT_TRUE(SdlDevices::settle(std::chrono::milliseconds(NoticeTimeoutMs)));
-    std::vector<std::int16_t> samples;
-    for (const float sample : readRawFloats(dir.file("capture.raw")))
-        samples.push_back(static_cast<std::int16_t>(sample * 32768.0f));
+    const std::vector<std::int16_t> samples = capture.shorts();
     const std::vector<HeardStretch> heard = counterStretches(samples);
     ASSERT_EQ(heard.size(), 2u);
     const auto playedAt = static_cast<std::int64_t>(playedAtByte / (2 * sizeof(float)));

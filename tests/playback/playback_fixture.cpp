@@ -27,7 +27,8 @@ void PlaybackFixture::advance(std::int64_t milliseconds) {
 }
 
 void PlaybackFixture::playToEnd() {
-    advance(24 * 3600 * 1000);
+    audio.advanceToAnEnd();
+    processEvents();
 }
 
 void PlaybackFixture::tick() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 // Runs the event loop as the program does (it sleeps until something happens, and handles each event at
@@ -8,3 +9,5 @@
 bool runEventLoopUntil(const std::function<bool()>& done, int timeoutMs);
 // Runs it for `milliseconds`, waking for nothing but the program's own events.
 void runEventLoopFor(int milliseconds);
+// Milliseconds since `start` on the steady clock.
+double msSince(std::chrono::steady_clock::time_point start);

@@ -18,6 +18,7 @@ constexpr auto ReadyTimeout = std::chrono::seconds(10);
 constexpr std::size_t HistoryFrames = 4096;
 // A frame: the fades are the timeline's own business, and positions read as the time that passed.
 constexpr std::size_t FadeFrames = 1;
+constexpr std::int64_t DayMs = 24 * 3600 * 1000;
 
 // A source that waits for its decoder: an ideal device never runs short.
 class WaitingSource : public AudioSource {
@@ -80,9 +81,33 @@ public:
     }
     std::int64_t heardFrames(std::uint64_t id) const override { return m_timeline.heardFrames(id); }
 
+    // A second at a time, and no further once nothing sounds: a test may let a day pass.
     void advance(std::int64_t milliseconds) {
-        if (m_rate <= 0)
-            return;
+        for (std::int64_t done = 0; done < milliseconds && m_rate > 0 && busy(); done += 1000)
+            advanceBy(std::min<std::int64_t>(milliseconds - done, 1000));
+    }
+    int ends() const { return m_ends; }
+    bool busy() const { return m_timeline.busy(); }
+    void lose(const std::string& reason) {
+        m_timeline.clear();
+        QMetaObject::invokeMethod(
+            &m_context, [this, reason] { m_listener.lost(reason); }, Qt::QueuedConnection);
+    }
+
+private:
+    // Counts the ends the timeline tells before passing them on.
+    struct CountingListener : Listener {
+        CountingListener(Lane& lane, Listener& listener) : lane(lane), listener(listener) {}
+        void playEnded(std::uint64_t id) noexcept override {
+            ++lane.m_ends;
+            listener.playEnded(id);
+        }
+        void lost(const std::string& reason) override { listener.lost(reason); }
+        Lane& lane;
+        Listener& listener;
+    };
+
+    void advanceBy(std::int64_t milliseconds) {
         const std::int64_t rate = m_rate;
         m_elapsedMs += milliseconds;
         // Rounded up, as a device hands out whole frames: the position then reads the time that passed.
@@ -93,16 +118,9 @@ public:
         std::vector<float>& heard = m_output.m_heard[m_name];
         for (std::size_t i = 0; i < buffer.size(); i += 2)
             heard.push_back(buffer[i]);
-        m_timeline.heard(m_timeline.written(), m_listener);
-    }
-    bool busy() const { return m_timeline.busy(); }
-    void lose(const std::string& reason) {
-        m_timeline.clear();
-        QMetaObject::invokeMethod(
-            &m_context, [this, reason] { m_listener.lost(reason); }, Qt::QueuedConnection);
+        m_timeline.heard(m_timeline.written(), m_counting);
     }
 
-private:
     // The wrappers live as long as the lane, which a test's few plays keep small.
     AudioSource& wrap(AudioSource& source) {
         m_wrapped.push_back(std::make_unique<WaitingSource>(source));
@@ -112,6 +130,8 @@ private:
     ManualAudio& m_output;
     std::string m_name;
     Listener& m_listener;
+    CountingListener m_counting{*this, m_listener};
+    int m_ends = 0;
     LaneTimeline m_timeline{HistoryFrames, FadeFrames};
     std::vector<std::unique_ptr<WaitingSource>> m_wrapped;
     QObject m_context;
@@ -136,6 +156,18 @@ std::unique_ptr<AudioLane> ManualAudio::openLane(const std::string& name, AudioL
 void ManualAudio::advance(std::int64_t milliseconds) {
     for (Lane* lane : m_lanes)
         lane->advance(milliseconds);
+}
+
+void ManualAudio::advanceToAnEnd() {
+    const auto ends = [this] {
+        int count = 0;
+        for (const Lane* lane : m_lanes)
+            count += lane->ends();
+        return count;
+    };
+    const int before = ends();
+    for (std::int64_t ms = 0; ms < DayMs && ends() == before && sounding() > 0; ++ms)
+        advance(1);
 }
 
 int ManualAudio::sounding() const {

@@ -23,6 +23,8 @@ public:
     // Lets `milliseconds` of sound pass on every lane, at the lane's rate; a play that is heard to its end
     // ends (its notice then comes through the event loop).
     void advance(std::int64_t milliseconds);
+    // Lets sound pass a millisecond at a time until some play is heard to its end (or nothing sounds).
+    void advanceToAnEnd();
     // Lanes on which something sounds or is about to.
     int sounding() const;
     // The left channel of everything a lane has sounded, by its name.

@@ -1,4 +1,4 @@
-#include "lengths/length_lookahead.h"
+#include "media/length_lookahead.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "lengths/length_reader.h"
+#include "media/length_reader.h"
 
 #include "media/sound_file.h"
 
