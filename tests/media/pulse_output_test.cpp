@@ -1,5 +1,6 @@
 #include "media/audio_source.h"
 #include "media/chosen_audio_output.h"
+#include "media/pause_limit.h"
 #include "media/pulse_audio_output.h"
 #include "support/child_process.h"
 #include "support/event_loop.h"
@@ -418,6 +419,23 @@ void expectSoundsWhole(SoundServer& server, AudioLane& lane, Listener& listener,
     EXPECT_TRUE(hearing.songs[0].found) << describe(hearing);
     EXPECT_EQ(hearing.songs[0].frames, 44100 / 2) << describe(hearing);
     EXPECT_EQ(hearing.songs[0].lostFrames, 0) << describe(hearing);
+}
+
+// Nothing is kept open at the server once the music is over: the stream goes once nothing has sounded for
+// longer than the longest pause between songs, and comes back for the next play.
+TEST_P(PulseOutputTest, TheStreamGoesAfterTheLongestPauseAndComesBackForTheNextPlay) {
+    START_OR_SKIP(server);
+    PulseAudioOutput output;
+    Listener listener;
+    const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
+    CounterSource song(0, frames(300));
+    start(*lane, song, 1);
+    ASSERT_TRUE(runEventLoopUntil([&] { return listener.ended(1); }, 3000));
+    EXPECT_EQ(server.streams(), 1);
+    runEventLoopFor(LongestPauseMs - 1000);
+    EXPECT_EQ(server.streams(), 1) << "closed within the longest pause";
+    EXPECT_TRUE(runEventLoopUntil([&] { return server.streams() == 0; }, 3000)) << "still open";
+    expectSoundsWhole(server, *lane, listener, 2);
 }
 
 // A server that stops answering (SIGSTOP, as a wedged one): no command waits on it, the loss is told, a play
