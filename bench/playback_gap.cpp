@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         {
             const ScopedEnvironment file("SDL_DISKAUDIOFILE", capture.fifo());
             RealPlayer player(dir.path());
-            player.form.SpinInterval->SetValue(interval);
+            player.form->SpinInterval->SetValue(interval);
             if (!player.playThrough(songs * (songMs + interval) + 5000)) {
                 std::fprintf(stderr, "the list did not play through\n");
                 return 1;

@@ -62,8 +62,9 @@ ProcessCost costOf(pid_t pid) {
 
 // The window in which the song list plays `file` on the pulse output, until `seconds` have passed.
 int playFor(const std::string& file, int seconds) {
-    RealPlayerOn<PulseAudioOutput> player(std::filesystem::path(file).parent_path().string());
-    player.form.ButtonPlay->click();
+    RealPlayer player(std::filesystem::path(file).parent_path().string(),
+                      std::make_unique<PulseAudioOutput>());
+    player.form->ButtonPlay->click();
     runEventLoopFor(seconds * 1000);
     return player.boxes.calls.empty() ? 0 : 1;
 }
@@ -156,10 +157,7 @@ void measureControl(SoundServer& server, const std::string& prefix, TempDir& dir
         const auto played = Steady::now();
         device.Play();
         runEventLoopFor(1);
-        const auto heard = sink.firstSoundAfter(played, HearLimit);
-        if (heard < played - std::chrono::milliseconds(500))
-            throw std::runtime_error("Play: not heard at the sink within 2000 ms");
-        play.push_back(msBetween(played, heard, "Play"));
+        play.push_back(msBetween(played, sink.soundAfter(HearLimit, "Play"), "Play"));
         runEventLoopFor(400 + 11 * trial);
         const std::int32_t at = device.Position();
         sink.watchCounter(std::int64_t{at + 3000} * Rate / 1000);

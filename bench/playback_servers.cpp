@@ -1,160 +1,175 @@
-// The pause between songs and dropouts as a listener meets them: the program's window plays a list of three
-// songs through a private sound server whose null sink's monitor two recorders record, at intervals of 0, 500
-// and 2000 ms, a few rounds of each. The songs tell every frame apart (see support/sink_recording.h), so the
-// recording shows each song whole or where it broke, and the silence between two songs.
-// Figures per server: the largest and the mean distance of a pause from the interval asked, and the frames
-// of silence or of other sound inside songs. PipeWire is measured through pipewire-pulse and through SDL's
-// own pipewire driver, each at a fixed 44.1 kHz clock (sample-exact) and at its default 48 kHz (resampled);
-// its figures are the worst of those.
-#include "playback_support.h"
+// The pause between songs and dropouts as a listener meets them, on private sound servers whose null sink's
+// monitor two recorders record. In each round the program's window plays a list of five songs with the
+// interval set to 0, 500, 2000 and 10000 ms in turn while the song before each pause sounds, and then
+// paplay at its default plays the same songs one after another on the same server: a few rounds on a quiet
+// machine, then as many with half the cores kept busy (as a build or a browser would). The songs tell every
+// frame apart (see support/sink_recording.h), so the recording shows each song whole or where it broke, and
+// the silence between two songs.
+//
+// Figures, for each set-up on its own (pulse: PulseAudio; pipewire: PipeWire through pipewire-pulse, both at
+// the songs' rate; pipewire_48k: PipeWire at its own 48 kHz, which resamples):
+// - <setup>_gap_error_frames_max: the largest distance of a pause from the interval, over both loads
+//   (pipewire_48k: <setup>_gap_error_ms_max, in milliseconds)
+// - <setup>_dropouts, <setup>_loaded_dropouts: the frames of the program's songs that did not reach the sink
+//   as written; <setup>_paplay_dropouts, <setup>_loaded_paplay_dropouts: paplay's, in the same rounds.
+// A song that no recorder heard, or a list that does not play through, fails the set-up's figures with the
+// reason, and the benchmark with them.
 #include "side_by_side.h"
 #include "support/child_process.h"
 #include "support/event_loop.h"
+#include "support/half_core_load.h"
+#include "support/real_player.h"
 #include "support/sink_recording.h"
 #include "support/sound_server.h"
-#include "toolkit/spin_edit.h"
+#include "support/temp_dir.h"
 
 #include <QApplication>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 
-constexpr int Songs = 3;
+constexpr int SongRate = 44100;
 constexpr int Rounds = 3;
-const std::int64_t songFrames[Songs] = {22050 + 37, 17640 + 101, 13230 + 3};
+const std::vector<std::int64_t> songFrames{75000 + 37, 75000 + 101, 75000 + 3, 75000 + 250, 75000 + 1};
+const std::vector<int> pausesMs{0, 500, 2000, 10000};
 
 struct Setup {
     const char* name;
     SoundServer::Kind kind;
-    const char* driver;
     int rate;
+    bool exact() const { return rate == SongRate; }
 };
 
-struct Result {
-    double gapErrorMsMax = 0;
-    double gapErrorMsSum = 0;
-    int gaps = 0;
-    std::int64_t dropoutFrames = 0;
-    bool measured = false;
-};
-
-// Frames inside songs that no recorder heard (silence, or lost or repeated frames), and the pauses
-// between songs.
-void analyse(const Hearing& heard, int rate, int interval, Result& result) {
-    for (int song = 0; song < Songs; ++song) {
-        if (static_cast<std::size_t>(song) >= heard.songs.size()) {
-            std::fprintf(stderr, "song %d was not heard\n", song);
-            result.dropoutFrames += songFrames[song];
-            continue;
+// The frames of the songs that did not reach the sink as written: lost inside a song or missing at its start
+// or end, and silence inserted inside it. Throws when a song was not heard at all.
+std::int64_t framesNotHeard(const Hearing& heard, const Setup& setup) {
+    if (heard.songs.size() != songFrames.size())
+        throw std::runtime_error(std::to_string(heard.songs.size()) + " of " +
+                                 std::to_string(songFrames.size()) + " songs heard");
+    std::int64_t missing = 0;
+    for (std::size_t song = 0; song < songFrames.size(); ++song) {
+        const HeardSong& one = heard.songs[song];
+        if (!one.found)
+            throw std::runtime_error("song " + std::to_string(song) + " was not heard");
+        if (setup.exact()) {
+            missing += songFrames[song] - (one.frames - one.lostFrames) + one.insertedFrames;
+        } else {
+            const std::int64_t expected = songFrames[song] * setup.rate / SongRate;
+            missing += one.lostFrames + std::max<std::int64_t>(0, expected - one.frames - setup.rate / 1000);
         }
-        result.dropoutFrames += heard.songs[static_cast<std::size_t>(song)].lostFrames;
     }
-    for (const std::int64_t pause : heard.pauses) {
-        const double gapMs = 1000.0 * static_cast<double>(pause) / rate;
-        result.gapErrorMsMax = std::max(result.gapErrorMsMax, std::abs(gapMs - interval));
-        result.gapErrorMsSum += std::abs(gapMs - interval);
-        ++result.gaps;
-        std::fprintf(stderr, "  interval %d: pause %.2f ms\n", interval, gapMs);
-    }
+    return missing;
 }
 
-Result measure(const Setup& setup, const TempDir& songs) {
-    Result result;
+// The distance of each pause from its interval: frames where the sink takes the songs' rate, milliseconds
+// where it resamples.
+double gapErrorMax(const Hearing& heard, const Setup& setup) {
+    double worst = 0;
+    for (std::size_t pause = 0; pause < pausesMs.size(); ++pause) {
+        const double frames = static_cast<double>(heard.pauses[pause]);
+        const double wanted = static_cast<double>(pausesMs[pause]) * setup.rate / 1000;
+        const double error = std::abs(frames - wanted) * (setup.exact() ? 1.0 : 1000.0 / setup.rate);
+        std::fprintf(stderr, "  interval %d: pause %.0f frames\n", pausesMs[pause], frames);
+        worst = std::max(worst, error);
+    }
+    return worst;
+}
+
+Hearing programRound(SoundServer& server, const Setup& setup, const std::string& songs) {
+    if (!server.startRecording())
+        throw std::runtime_error("the sink cannot be recorded");
+    {
+        RealPlayer player(songs);
+        const int timeoutMs =
+            std::accumulate(pausesMs.begin(), pausesMs.end(), 0) + static_cast<int>(songFrames.size()) * 3000;
+        if (!player.playThroughWithPauses(pausesMs, timeoutMs))
+            throw std::runtime_error(player.boxes.calls.empty()
+                                         ? "the list did not play through"
+                                         : "the list stopped: " + player.boxes.calls.back().text);
+        runEventLoopFor(500); // the tail reaches the sink and the recorders
+    }
+    return hear(server.stopRecording(), setup.exact());
+}
+
+Hearing paplayRound(SoundServer& server, const Setup& setup, const std::string& songs,
+                    const std::string& log) {
+    if (!server.startRecording())
+        throw std::runtime_error("the sink cannot be recorded");
+    for (std::size_t song = 0; song < songFrames.size(); ++song)
+        if (runProgram({"paplay", songs + "/song" + std::to_string(song) + ".wav"}, server.environment(), log,
+                       10'000) != 0)
+            throw std::runtime_error("paplay failed; see " + log);
+    runEventLoopFor(500);
+    return hear(server.stopRecording(), setup.exact());
+}
+
+// Prints the set-up's figures, quiet ones first; a failure fails the figures not yet printed, with its
+// reason. Returns whether all were measured.
+bool measure(const Setup& setup, const TempDir& dir) {
+    const std::string name = setup.name;
+    const std::string gapFigure = name + (setup.exact() ? "_gap_error_frames_max" : "_gap_error_ms_max");
+    const auto fail = [&](const std::vector<std::string>& figures, const std::string& reason) {
+        for (const std::string& figure : figures)
+            std::printf("%s: failed (%s)\n", figure.c_str(), reason.c_str());
+        std::fflush(stdout);
+        return false;
+    };
+    const std::string songs = dir.mkdir(setup.name);
+    for (std::size_t song = 0; song < songFrames.size(); ++song)
+        (setup.exact() ? writeCounterSong : writeLevelSong)(songs + "/song" + std::to_string(song) + ".wav",
+                                                            static_cast<int>(song), songFrames[song]);
     SoundServer server(setup.kind, setup.rate);
-    if (!server.start()) {
-        std::fprintf(stderr, "%s: %s\n", setup.name, server.reason().c_str());
-        return result;
-    }
-    const SoundServer::Client client(server, setup.driver);
-    const bool exact = setup.rate == 44100;
-    std::fprintf(stderr, "%s\n", setup.name);
-    for (int round = 0; round < Rounds; ++round)
-        for (const int interval : {0, 500, 2000}) {
-            if (!server.startRecording())
-                return result;
-            {
-                RealPlayer player(songs.file(exact ? "counter" : "level"));
-                player.form.SpinInterval->SetValue(interval);
-                if (!player.playThrough(Songs * (1000 + interval) + 5000))
-                    std::fprintf(stderr, "the list did not play through\n");
-                runEventLoopFor(300); // the tail reaches the sink
-            }
-            analyse(hear(server.stopRecording(), exact), setup.rate, interval, result);
-        }
-    result.measured = true;
-    return result;
-}
-
-// The same songs played by paplay asking for the program's 30 ms of server buffer, one after another on
-// one PipeWire server at the songs' rate: the frames of silence inside them. What a reference client meets
-// on this machine, beside the program's own figure.
-std::int64_t paplayDropouts(const TempDir& songs) {
-    SoundServer server(SoundServer::Kind::PipeWire, 44100);
     if (!server.start())
-        return -1;
-    std::int64_t lost = 0;
-    for (int round = 0; round < Rounds * 3; ++round) {
-        if (!server.startRecording())
-            return -1;
-        for (int song = 0; song < Songs; ++song)
-            runProgram(
-                {"paplay", "--latency-msec=30", songs.file("counter/song" + std::to_string(song) + ".wav")},
-                server.environment(), songs.file("paplay.log"), 10'000);
-        for (const HeardSong& heard : hear(server.stopRecording(), true).songs)
-            lost += heard.lostFrames;
+        return fail({gapFigure, name + "_dropouts", name + "_loaded_dropouts"}, server.reason());
+    const SoundServer::Client client(server, "pulseaudio");
+    double gapError = 0;
+    for (const int loaded : {0, 1}) {
+        const std::string prefix = name + (loaded ? "_loaded" : "");
+        std::int64_t dropouts = 0;
+        std::int64_t paplayDropouts = 0;
+        try {
+            const std::unique_ptr<HalfCoreLoad> load = loaded ? std::make_unique<HalfCoreLoad>() : nullptr;
+            for (int round = 0; round < Rounds; ++round) {
+                std::fprintf(stderr, "%s, %s, round %d\n", setup.name, loaded ? "loaded" : "quiet", round);
+                const Hearing program = programRound(server, setup, songs);
+                const std::int64_t lost = framesNotHeard(program, setup);
+                gapError = std::max(gapError, gapErrorMax(program, setup));
+                const std::int64_t paplayLost =
+                    framesNotHeard(paplayRound(server, setup, songs, dir.file("paplay.log")), setup);
+                dropouts += lost;
+                paplayDropouts += paplayLost;
+                std::fprintf(stderr, "  program lost %lld frames, paplay %lld\n",
+                             static_cast<long long>(lost), static_cast<long long>(paplayLost));
+            }
+        } catch (const std::exception& failure) {
+            std::vector<std::string> unmeasured{prefix + "_dropouts", gapFigure};
+            if (!loaded)
+                unmeasured.push_back(name + "_loaded_dropouts");
+            return fail(unmeasured, failure.what());
+        }
+        printFigure((prefix + "_dropouts").c_str(), static_cast<double>(dropouts), "frames");
+        printFigure((prefix + "_paplay_dropouts").c_str(), static_cast<double>(paplayDropouts), "frames");
     }
-    return lost;
-}
-
-void printResult(const char* prefix, const Result& result) {
-    if (!result.measured) {
-        std::printf("%s_gap_error_ms_max: not measured (no server)\n", prefix);
-        return;
-    }
-    char name[64];
-    std::snprintf(name, sizeof name, "%s_gap_error_ms_max", prefix);
-    printFigure(name, result.gapErrorMsMax, "ms");
-    std::snprintf(name, sizeof name, "%s_gap_error_ms_mean", prefix);
-    printFigure(name, result.gapErrorMsSum / std::max(result.gaps, 1), "ms");
-    std::snprintf(name, sizeof name, "%s_dropouts", prefix);
-    printFigure(name, static_cast<double>(result.dropoutFrames), "frames");
+    printFigure(gapFigure.c_str(), gapError, setup.exact() ? "frames" : "ms");
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    TempDir songs;
-    songs.mkdir("counter");
-    songs.mkdir("level");
-    for (int song = 0; song < Songs; ++song) {
-        const std::string name = "/song" + std::to_string(song) + ".wav";
-        writeCounterSong(songs.file("counter") + name, song, songFrames[song]);
-        writeLevelSong(songs.file("level") + name, song, songFrames[song]);
-    }
-    const Result pulse = measure({"PulseAudio", SoundServer::Kind::PulseAudio, "pulseaudio", 44100}, songs);
-    Result pipeWire;
-    const Setup pipeWireSetups[] = {
-        {"PipeWire through pipewire-pulse", SoundServer::Kind::PipeWire, "pulseaudio", 44100},
-        {"PipeWire through SDL's pipewire driver", SoundServer::Kind::PipeWire, "pipewire", 44100},
-        {"PipeWire at 48 kHz through pipewire-pulse", SoundServer::Kind::PipeWire, "pulseaudio", 48000},
-        {"PipeWire at 48 kHz through SDL's pipewire driver", SoundServer::Kind::PipeWire, "pipewire", 48000},
+    TempDir dir;
+    const Setup setups[] = {
+        {"pulse", SoundServer::Kind::PulseAudio, SongRate},
+        {"pipewire", SoundServer::Kind::PipeWire, SongRate},
+        {"pipewire_48k", SoundServer::Kind::PipeWire, 48000},
     };
-    for (const Setup& setup : pipeWireSetups) {
-        const Result one = measure(setup, songs);
-        pipeWire.measured = pipeWire.measured || one.measured;
-        pipeWire.gapErrorMsMax = std::max(pipeWire.gapErrorMsMax, one.gapErrorMsMax);
-        pipeWire.gapErrorMsSum += one.gapErrorMsSum;
-        pipeWire.gaps += one.gaps;
-        pipeWire.dropoutFrames += one.dropoutFrames;
-        std::fprintf(stderr, "  %s: gap error max %.2f ms, dropout frames %lld\n", setup.name,
-                     one.gapErrorMsMax, static_cast<long long>(one.dropoutFrames));
-    }
-    printResult("pulse", pulse);
-    printResult("pipewire", pipeWire);
-    const std::int64_t reference = paplayDropouts(songs);
-    if (reference >= 0)
-        printFigure("pipewire_paplay_30ms_dropouts", static_cast<double>(reference), "frames");
-    return 0;
+    int failures = 0;
+    for (const Setup& setup : setups)
+        failures += measure(setup, dir) ? 0 : 1;
+    return failures == 0 ? 0 : 1;
 }

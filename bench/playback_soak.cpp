@@ -43,13 +43,13 @@ int main(int argc, char** argv) {
     {
         const ScopedEnvironment file("SDL_DISKAUDIOFILE", capture.fifo());
         RealPlayer player(songDir);
-        player.form.SpinInterval->SetValue(0);
-        const auto notice = player.form.MediaPlayer2.OnNotify;
-        player.form.MediaPlayer2.OnNotify = [&] {
+        player.form->SpinInterval->SetValue(0);
+        const auto notice = player.form->MediaPlayer2.OnNotify;
+        player.form->MediaPlayer2.OnNotify = [&] {
             notice();
-            if (player.form.CurrentSong == 9 && rssAtSong10 < 0)
+            if (player.form->CurrentSong == 9 && rssAtSong10 < 0)
                 rssAtSong10 = statusKb("VmRSS");
-            if (player.form.CurrentSong == songs - 1 && rssAtSong500 < 0)
+            if (player.form->CurrentSong == songs - 1 && rssAtSong500 < 0)
                 rssAtSong500 = statusKb("VmRSS");
         };
         if (!player.playThrough(static_cast<int>(songs * songMs / speed) + 30'000)) {

@@ -1,20 +1,12 @@
 #pragma once
 
-// What the playback benchmarks share: the program's window on the real SDL output, a capture of what it
+// What the playback benchmarks share: the program's window on its real output, a capture of what it
 // sounded, and the process's memory.
-#include "app/form_main.h"
-#include "media/sdl_audio_output.h"
-#include "support/manual_clock.h"
-#include "support/scripted_boxes.h"
-#include "support/scripted_dialogs.h"
+#include "support/real_player.h"
 #include "support/temp_dir.h"
-#include "toolkit/clock.h"
-#include "toolkit/file_list_box.h"
 #include "toolkit/list_box.h"
 
-#include <QEventLoop>
 #include <QPushButton>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -26,37 +18,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-// The main window on a real output (SDL's by default) and the steady clock, its song list the .wav files of
-// a directory.
-template <typename Output = SdlAudioOutput> struct RealPlayerOn {
-    explicit RealPlayerOn(const std::string& songDirectory) : form(Services{boxes, dialogs, output, clock}) {
-        form.FileList->SetDirectory(songDirectory);
-        form.AddAll->click();
-    }
-    // Plays the list from row 0 until it ends by itself; false when it did not within the time given. The
-    // event loop runs as the program's does, waking for each notice as it comes.
-    bool playThrough(int timeoutMs) {
-        QEventLoop loop;
-        const auto notice = form.MediaPlayer2.OnNotify;
-        form.MediaPlayer2.OnNotify = [&] {
-            notice();
-            if (!form.ButtonNext->isEnabled())
-                loop.quit();
-        };
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        form.ButtonPlay->click();
-        loop.exec();
-        form.MediaPlayer2.OnNotify = notice;
-        return !form.ButtonNext->isEnabled() && boxes.calls.empty();
-    }
-    ScriptedBoxes boxes;
-    ScriptedDialogs dialogs;
-    Output output;
-    SteadyClock clock;
-    TFormMain form;
-};
-using RealPlayer = RealPlayerOn<>;
 
 // A run of frames whose first channel holds one nonzero value.
 struct Segment {

@@ -41,17 +41,9 @@ public:
     SinkClock& operator=(const SinkClock&) = delete;
 
     // The time the first frame that is not silent since the last reset() was rendered; waits up to `timeout`
-    // for it. Returns `since` - 1 s when none came.
-    TimePoint firstSoundAfter(TimePoint since, std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            const std::int64_t found = m_firstSoundNs.load();
-            if (found != 0)
-                return TimePoint(std::chrono::nanoseconds(found));
-            if (std::chrono::steady_clock::now() >= deadline)
-                return since - std::chrono::seconds(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+    // for it, and throws with `what` when none came.
+    TimePoint soundAfter(std::chrono::milliseconds timeout, const std::string& what) {
+        return awaitStamp(m_firstSoundNs, timeout, what);
     }
     // Forgets the sound heard so far.
     void reset() { m_firstSoundNs.store(0); }

@@ -4,6 +4,8 @@
 #include "media/pulse_audio_output.h"
 #include "support/child_process.h"
 #include "support/event_loop.h"
+#include "support/half_core_load.h"
+#include "support/program_stop.h"
 #include "support/scoped_environment.h"
 #include "support/sink_recording.h"
 #include "support/sound_server.h"
@@ -15,9 +17,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 // The pulse output against real servers, each a private one started by the test with a null sink whose
 // monitor is recorded: PulseAudio, and PipeWire through pipewire-pulse. A test skips only when its server
@@ -251,36 +251,6 @@ TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
     EXPECT_EQ(next.songs[1].firstSongFrame, 0);
     EXPECT_EQ(next.songs[1].frames, frames(500));
     EXPECT_EQ(next.songs[1].lostFrames, 0);
-}
-
-// Busy programs on half of the cores, as a build or a browser would be.
-class HalfCoreLoad {
-public:
-    HalfCoreLoad() {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency() / 2);
-        for (unsigned core = 0; core < cores; ++core)
-            m_spinners.push_back(
-                std::make_unique<ChildProcess>(std::vector<std::string>{"sh", "-c", "while :; do :; done"},
-                                               std::vector<std::string>{}, "/dev/null"));
-    }
-
-private:
-    std::vector<std::unique_ptr<ChildProcess>> m_spinners;
-};
-
-// The whole test program stopped for `ms` by a child of its own, as a machine that stalls the player.
-void stopThisProgramFor(int ms) {
-    const pid_t program = ::getpid();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::kill(program, SIGSTOP);
-        const timespec pause{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-        ::nanosleep(&pause, nullptr);
-        ::kill(program, SIGCONT);
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
 }
 
 // Under half-core load, and with the program stopped for 300 ms mid-song, every frame of the song reaches

@@ -147,6 +147,9 @@ Hearing hear(const std::vector<std::vector<std::int16_t>>& recordings, bool coun
             const std::int64_t frames = songFramesHeard(all, song, heard.firstSongFrame, end);
             heard.frames = end - heard.firstSongFrame;
             heard.lostFrames = heard.frames - frames;
+            // A recorder that lost a block lacks its frames, so what the best one holds between the song's
+            // frames was in the sink.
+            heard.insertedFrames = span.lost();
         } else {
             heard.frames = span.end - span.first;
             heard.lostFrames = span.lost();

@@ -43,8 +43,11 @@ struct HeardSong {
     // the frames of the recording from the song's first to after its last.
     std::int64_t firstSongFrame = 0;
     std::int64_t frames = 0;
-    // Frames inside the song that no recorder heard: a dropout.
+    // Frames inside the song that no recorder heard: a dropout (level songs: also frames of other sound).
     std::int64_t lostFrames = 0;
+    // Counter songs: frames of silence or other sound between the song's frames that every recorder heard,
+    // as a stream that ran dry inserts them: a dropout that loses none of the song's frames, or a pause.
+    std::int64_t insertedFrames = 0;
 };
 struct Hearing {
     std::vector<HeardSong> songs;

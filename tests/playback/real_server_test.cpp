@@ -1,0 +1,156 @@
+#include "support/event_loop.h"
+#include "support/heard_list.h"
+#include "support/program_stop.h"
+#include "support/real_player.h"
+#include "support/sound_server.h"
+#include "support/temp_dir.h"
+#include "toolkit/list_box.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <numeric>
+
+// The program's own list playback on real sound servers: the window as the program runs it (its sound
+// output, the steady clock), its song list filled through AddAll, Play clicked, and its own handlers moving
+// from song to song. Each server is a private one with a null sink whose monitor is recorded; the recording
+// is compared with the songs. A test skips only when its server cannot start on this machine.
+namespace {
+
+using SteadyTime = std::chrono::steady_clock;
+
+struct ServerSetup {
+    const char* name;
+    SoundServer::Kind kind;
+    int rate; // of the sink; PipeWire's graph runs at it too
+};
+
+void PrintTo(const ServerSetup& setup, std::ostream* out) {
+    *out << setup.name;
+}
+
+const ServerSetup pulseAudio{"PulseAudio", SoundServer::Kind::PulseAudio, 44100};
+const ServerSetup pipeWire{"PipeWirePulse", SoundServer::Kind::PipeWire, 44100};
+const ServerSetup pipeWireResampling{"PipeWirePulseAt48k", SoundServer::Kind::PipeWire, 48000};
+
+constexpr int SongRate = 44100;
+
+// A server, this process pointed at it, and a directory for the songs.
+struct OnServer {
+    explicit OnServer(const ServerSetup& setup)
+        : server(setup.kind, setup.rate), client(server, "pulseaudio") {}
+    SoundServer server;
+    SoundServer::Client client;
+    TempDir songs;
+};
+
+#define START_OR_SKIP(server)                                                                                \
+    if (!(server).start())                                                                                   \
+    GTEST_SKIP() << (server).reason()
+
+std::int64_t sinkFrames(std::int64_t songFrames, int sinkRate) {
+    return songFrames * sinkRate / SongRate;
+}
+
+// The sound the last notice stands for, and the recorders' own latency, reach the files.
+void letTheTailReachTheSink() {
+    runEventLoopFor(500);
+}
+
+class ListOnServer : public testing::TestWithParam<ServerSetup> {};
+
+// Five songs of about 1.7 s (odd lengths, none a whole number of any buffer), with the interval set to 0,
+// 500, 2000 and 10000 ms in turn while the song before each pause sounds, and the program stopped for
+// 300 ms in the second song: every song reaches the sink whole and sample for sample, and each pause is the
+// interval to the frame where the sink takes the songs' rate, within a millisecond where the server
+// resamples.
+TEST_P(ListOnServer, EverySongReachesTheSinkWholeAndEachPauseIsTheInterval) {
+    const ServerSetup& setup = GetParam();
+    OnServer on(setup);
+    START_OR_SKIP(on.server);
+    const bool exact = setup.rate == SongRate;
+    const std::vector<std::int64_t> frames{75000 + 37, 75000 + 101, 75000 + 3, 75000 + 250, 75000 + 1};
+    const std::vector<int> pausesMs{0, 500, 2000, 10000};
+    writeListSongs(on.songs.path(), frames, exact);
+    ListHeard expected;
+    for (const std::int64_t song : frames)
+        expected.songFrames.push_back(sinkFrames(song, setup.rate));
+    for (const int pause : pausesMs)
+        expected.pauseFrames.push_back(std::int64_t{pause} * setup.rate / 1000);
+
+    ASSERT_TRUE(on.server.startRecording());
+    {
+        RealPlayer player(on.songs.path());
+        ASSERT_EQ(player.form->ListSong->Count(), static_cast<int>(frames.size()));
+        // Halfway through the second song the whole program stops for 300 ms: the server's buffer covers it.
+        QTimer::singleShot(2500, [] { stopThisProgramFor(300); });
+        const int timeoutMs =
+            std::accumulate(pausesMs.begin(), pausesMs.end(), 0) + static_cast<int>(frames.size()) * 3000;
+        ASSERT_TRUE(player.playThroughWithPauses(pausesMs, timeoutMs))
+            << "the list plays to its end with no box; errors: "
+            << testing::PrintToString(player.boxes.texts("error"));
+        letTheTailReachTheSink();
+    }
+    expectHeardAsListed(hear(on.server.stopRecording(), exact), expected, exact, setup.rate / 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ListOnServer, testing::Values(pulseAudio, pipeWire, pipeWireResampling),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ResumeOnServer : public testing::TestWithParam<ServerSetup> {};
+
+// Pause, then Resume after a short pause and after one that outlasts the output's idle close: the song
+// goes on at once from where it paused, and plays to its end. In the recording the silence inside the song
+// lasts as long as the pause did, give or take the time that the server takes to cork and start a stream
+// (a Resume silent for seconds shows as seconds more); no sound of the song is lost but the few
+// milliseconds that the fades change.
+TEST_P(ResumeOnServer, AResumedSongGoesOnAtOnceFromWhereItPaused) {
+    const ServerSetup& setup = GetParam();
+    OnServer on(setup);
+    START_OR_SKIP(on.server);
+    const std::int64_t songFrames = 2 * SongRate + 17;
+    writeListSongs(on.songs.path(), {songFrames}, true);
+    for (const int pauseMs : {300, 11'000}) {
+        SCOPED_TRACE(testing::Message() << "paused for " << pauseMs << " ms");
+        ASSERT_TRUE(on.server.startRecording());
+        SteadyTime::duration paused{};
+        {
+            RealPlayer player(on.songs.path());
+            MediaDevice& device = player.form->MediaPlayer2;
+            player.form->ButtonPlay->click();
+            ASSERT_TRUE(runEventLoopUntil([&] { return device.Position() >= 700; }, 2000));
+            player.form->ButtonPause->click();
+            const auto pausedAt = SteadyTime::now();
+            const std::int32_t pausedPosition = device.Position();
+            runEventLoopFor(pauseMs);
+            const std::int32_t position = device.Position();
+            EXPECT_NEAR(position, pausedPosition, 20) << "nothing plays on while paused but the fade";
+            ASSERT_EQ(player.form->ButtonPause->text().toStdString(), "Resume");
+            player.form->ButtonPause->click();
+            paused = SteadyTime::now() - pausedAt;
+            EXPECT_TRUE(runEventLoopUntil([&] { return device.Position() >= position + 100; }, 400))
+                << "100 ms of the song heard within 400 ms of Resume; position " << device.Position()
+                << " ms, paused at " << position << " ms";
+            ASSERT_TRUE(runEventLoopUntil([&] { return !device.IsOpen(); }, 2000 - position + 1000))
+                << "the song ends about when its rest has been heard";
+            EXPECT_TRUE(player.boxes.calls.empty());
+            letTheTailReachTheSink();
+        }
+        const Hearing heard = hear(on.server.stopRecording(), true);
+        ASSERT_EQ(heard.songs.size(), 1u) << describe(heard);
+        const HeardSong& song = heard.songs[0];
+        ASSERT_TRUE(song.found);
+        EXPECT_EQ(song.firstSongFrame, 0);
+        EXPECT_EQ(song.frames, songFrames) << "to its last frame";
+        EXPECT_LE(song.lostFrames, SongRate / 25) << "at most 40 ms of fades";
+        const double silenceMs = 1000.0 * static_cast<double>(song.insertedFrames) / setup.rate;
+        const double pauseMs = std::chrono::duration<double, std::milli>(paused).count();
+        EXPECT_NEAR(silenceMs, pauseMs, 150) << "the silence inside the song is the pause";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ResumeOnServer, testing::Values(pulseAudio, pipeWire),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
