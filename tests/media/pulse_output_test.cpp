@@ -122,16 +122,10 @@ protected:
     SoundServer::Client client;
 };
 
-#define START_OR_SKIP(server)                                                                                \
-    do {                                                                                                     \
-        if (!(server).start())                                                                               \
-            GTEST_SKIP() << (server).reason();                                                               \
-    } while (false)
-
 // Songs queued one after another with the pauses between them: each reaches the sink whole, sample for
 // sample, and the silence between two is the interval to the frame.
 TEST_P(PulseOutputTest, SongsArriveWholeWithPausesExactToTheFrame) {
-    START_OR_SKIP(server);
+    ASSERT_TRUE(server.start()) << server.reason();
     ASSERT_TRUE(server.startRecording());
     const std::vector<int> pausesMs{0, 500, 2000, 10000};
     const std::int64_t songFrames = frames(1500);
@@ -198,7 +192,7 @@ std::int64_t endOf(const HeardStretch& stretch) {
 // from the frame the pause held, the seek sounds from its new place on, and a song started after the stop
 // is heard whole.
 TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
-    START_OR_SKIP(server);
+    ASSERT_TRUE(server.start()) << server.reason();
     ASSERT_TRUE(server.startRecording());
     const std::int64_t slack = frames(100);
     const std::int64_t seekBy = frames(3000);
@@ -256,7 +250,7 @@ TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
 // Under half-core load, and with the program stopped for 300 ms mid-song, every frame of the song reaches
 // the sink: the server's buffer covers both.
 TEST_P(PulseOutputTest, NoDropoutUnderLoadOrAStoppedProgram) {
-    START_OR_SKIP(server);
+    ASSERT_TRUE(server.start()) << server.reason();
     const HalfCoreLoad load;
     ASSERT_TRUE(server.startRecording());
     const std::int64_t songFrames = frames(6000);
@@ -347,7 +341,7 @@ std::vector<SinkInput> bothStreams(SoundServer& server) {
 // The desktop's sound settings show each player as a stream of its own, named for the user, with the
 // program's name, icon and role.
 TEST_P(PulseOutputTest, EachPlayerIsANamedStream) {
-    START_OR_SKIP(server);
+    ASSERT_TRUE(server.start()) << server.reason();
     PulseAudioOutput output;
     const TwoPlayers players(output);
     const std::vector<SinkInput> inputs = bothStreams(server);
@@ -369,7 +363,7 @@ TEST_P(PulseOutputTest, TheMovedPreviewStaysMovedAfterARestart) {
     // application.name... that it has, so both players, of one role, share one memory there.
     if (GetParam().kind == SoundServer::Kind::PipeWire)
         GTEST_SKIP() << "WirePlumber keeps one output for all streams of the role music";
-    START_OR_SKIP(server);
+    ASSERT_TRUE(server.start()) << server.reason();
     ASSERT_TRUE(server.pactl({"load-module", "module-stream-restore"}));
     ASSERT_TRUE(server.pactl({"load-module", "module-null-sink", "sink_name=headphones", "rate=44100",
                               "format=s16le", "channels=2"}));
@@ -425,7 +419,7 @@ void expectSoundsWhole(SoundServer& server, AudioLane& lane, Listener& listener,
 // Nothing is kept open at the server once the music is over: the stream goes once nothing has sounded for
 // longer than the longest pause between songs, and comes back for the next play.
 TEST_P(PulseOutputTest, TheStreamGoesAfterTheLongestPauseAndComesBackForTheNextPlay) {
-    START_OR_SKIP(server);
+    ASSERT_TRUE(server.start()) << server.reason();
     PulseAudioOutput output;
     Listener listener;
     const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
@@ -443,7 +437,7 @@ TEST_P(PulseOutputTest, TheStreamGoesAfterTheLongestPauseAndComesBackForTheNextP
 // while it still hangs is lost again, and once it answers again the next play sounds. The output goes
 // without waiting on it too.
 TEST_P(PulseOutputTest, AStoppedServerHoldsNoCommand) {
-    START_OR_SKIP(server);
+    ASSERT_TRUE(server.start()) << server.reason();
     CounterSource song(0, frames(30000));
     CounterSource other(1, frames(30000));
     {
@@ -480,7 +474,7 @@ TEST_P(PulseOutputTest, AStoppedServerHoldsNoCommand) {
 
 // A server killed while a song plays: the loss is told, and once a server is back the next play sounds.
 TEST_P(PulseOutputTest, AKilledServerIsToldAndTheNextPlaySoundsOnANewOne) {
-    START_OR_SKIP(server);
+    ASSERT_TRUE(server.start()) << server.reason();
     CounterSource song(0, frames(30000));
     PulseAudioOutput output;
     Listener listener;

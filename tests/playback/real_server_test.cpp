@@ -45,10 +45,6 @@ struct OnServer {
     TempDir songs;
 };
 
-#define START_OR_SKIP(server)                                                                                \
-    if (!(server).start())                                                                                   \
-    GTEST_SKIP() << (server).reason()
-
 std::int64_t sinkFrames(std::int64_t songFrames, int sinkRate) {
     return songFrames * sinkRate / SongRate;
 }
@@ -68,7 +64,7 @@ class ListOnServer : public testing::TestWithParam<ServerSetup> {};
 TEST_P(ListOnServer, EverySongReachesTheSinkWholeAndEachPauseIsTheInterval) {
     const ServerSetup& setup = GetParam();
     OnServer on(setup);
-    START_OR_SKIP(on.server);
+    ASSERT_TRUE(on.server.start()) << on.server.reason();
     const bool exact = setup.rate == SongRate;
     const std::vector<std::int64_t> frames{75000 + 37, 75000 + 101, 75000 + 3, 75000 + 250, 75000 + 1};
     const std::vector<int> pausesMs{0, 500, 2000, 10000};
@@ -108,7 +104,7 @@ class ResumeOnServer : public testing::TestWithParam<ServerSetup> {};
 TEST_P(ResumeOnServer, AResumedSongGoesOnAtOnceFromWhereItPaused) {
     const ServerSetup& setup = GetParam();
     OnServer on(setup);
-    START_OR_SKIP(on.server);
+    ASSERT_TRUE(on.server.start()) << on.server.reason();
     const std::int64_t songFrames = 2 * SongRate + 17;
     writeListSongs(on.songs.path(), {songFrames}, true);
     for (const int pauseMs : {300, 11'000}) {
@@ -146,7 +142,8 @@ TEST_P(ResumeOnServer, AResumedSongGoesOnAtOnceFromWhereItPaused) {
         EXPECT_LE(song.lostFrames, SongRate / 25) << "at most 40 ms of fades";
         const double silenceMs = 1000.0 * static_cast<double>(song.insertedFrames) / setup.rate;
         const double pauseMs = std::chrono::duration<double, std::milli>(paused).count();
-        EXPECT_NEAR(silenceMs, pauseMs, 150) << "the silence inside the song is the pause";
+        // PipeWire's pulse server has been seen to take 180 ms to start the stream again.
+        EXPECT_NEAR(silenceMs, pauseMs, 300) << "the silence inside the song is the pause";
     }
 }
 
