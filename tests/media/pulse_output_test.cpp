@@ -237,9 +237,9 @@ TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
     EXPECT_NEAR(endOf(heard[1]), seekedFrom, slack) << "the seek's start";
     EXPECT_GE(heard[2].firstSongFrame, seekedFrom + seekBy) << "the seek's new place";
     EXPECT_LT(heard[2].firstSongFrame, seekedFrom + seekBy + frames(20)) << "the seek's new place";
-    // At once, not after what the deep buffer held (PipeWire starts a stream again at its next cycle,
-    // up to a quantum later); the benchmark times it.
-    EXPECT_LT(heard[2].firstFrame - heard[1].endFrame, slack) << "the seek sounds at once";
+    // At once, not after the three quarters of a second the server holds (PipeWire starts a stream again at
+    // its next cycle, up to a quantum later, and a sanitizer's build is slower); the benchmark times it.
+    EXPECT_LT(heard[2].firstFrame - heard[1].endFrame, frames(250)) << "the seek sounds at once";
     EXPECT_NEAR(endOf(heard[2]), stoppedAt, slack) << "the stop";
     const Hearing next = hear(recordings, true);
     ASSERT_EQ(next.songs.size(), 2u);
