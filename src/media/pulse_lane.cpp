@@ -174,7 +174,7 @@ void PulseLane::openStream() {
     const std::string identity = "sink-input-by-application-id:tunedeck:" + m_name;
     pa_proplist_sets(props, "module-stream-restore.id", identity.c_str());
     const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(m_rate),
-                              AudioSource::OutputChannels};
+                                AudioSource::OutputChannels};
     m_stream = pa_stream_new_with_proplist(m_output.connect(), m_name.c_str(), &format, nullptr, props);
     pa_proplist_free(props);
     m_streamStarted = Clock::now();
