@@ -94,10 +94,7 @@ TEST_P(ListOnServer, EverySongReachesTheSinkWholeAndEachPauseIsTheInterval) {
     playTheListOn(GetParam(), false);
 }
 
-// Passes on a quiet machine; with other work on the machine the stop has been heard as about 280 ms of
-// silence in the list (not in the output's own test of the same stop), a fault not yet found. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_P(ListOnServer, DISABLED_AStoppedProgramIsNotHeardInTheList) {
+TEST_P(ListOnServer, AStoppedProgramIsNotHeardInTheList) {
     playTheListOn(GetParam(), true);
 }
 
