@@ -7,29 +7,22 @@
 #include "toolkit/failure.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 // The device buffer, the frames the callback is asked for at a time, and so the most by which a cut
-// comes late; what the server keeps buffered guards against dropouts.
-// - SDL's PulseAudio driver (PulseAudio, and PipeWire through pipewire-pulse) asks the server to buffer one
-//   device buffer only, unless PULSE_LATENCY_MSEC asks for more: set as a default below, the server holds
-//   30 ms while buffers of 2.9 ms are handed out (the server still takes them in requests of a quarter of
-//   what it holds).
+// comes late. The program plays through a pulse server's own protocol wherever one answers, so SDL's
+// PulseAudio driver meets one only when it came after the program looked; it buffers one device buffer.
 // - SDL's PipeWire driver runs the server's whole graph at the device buffer, so the buffer itself must be
 //   long enough not to drop out; so must ALSA's.
 // - The dummy and disk drivers have no listener: a long buffer wakes their thread least.
 int bufferFramesFor(const char* driver) {
     const std::string name = driver != nullptr ? driver : "";
-    if (name == "pulseaudio")
-        return 128;
     if (name == "pipewire" || name == "alsa")
         return 512;
     return 1024;
 }
-constexpr const char* ServerBufferMs = "30";
 
 constexpr auto WatchInterval = std::chrono::milliseconds(200);
 constexpr auto OpeningPollInterval = std::chrono::milliseconds(10);
@@ -55,9 +48,6 @@ void startSdl() {
             sdl().QuitSubSystem(SDL_INIT_AUDIO);
     // SDL would otherwise take SIGINT and SIGTERM for itself and the program would not end on them.
     sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A default for libpulse, which reads it when SDL's stream connects; a value of the user's own stays.
-    // The program itself reads no environment variable.
-    setenv("PULSE_LATENCY_MSEC", ServerBufferMs, 0);
     if (sdl().InitSubSystem(SDL_INIT_AUDIO) != 0)
         throw MediaFailure(std::string("There is no sound output: ") + sdl().GetError());
 }
