@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
-constexpr int Channels = AudioSource::OutputChannels;
+constexpr std::size_t Channels = AudioSource::OutputChannels;
 constexpr std::size_t SpansReserved = 64;
 constexpr std::size_t RetiredReserved = 16;
 
@@ -59,6 +60,7 @@ struct LaneTimeline::Play {
     std::vector<Fade> fades;
 
     float gain(std::int64_t frame, std::size_t fadeFrames) const;
+    std::int64_t levelChange(std::int64_t frame, std::size_t fadeFrames, bool& ramp) const;
     // Reads from the source into the ring up to play frame `until`, as far as ready.
     void fill(std::int64_t until) noexcept;
     // Adds play frames from `rendered` on into `out`, for lane frames from `lane`, at most `frames`;
@@ -81,6 +83,20 @@ float LaneTimeline::Play::gain(std::int64_t frame, std::size_t fadeFrames) const
         return fade->out ? 0.0f : 1.0f;
     const float ramp = static_cast<float>(into) / static_cast<float>(fadeFrames);
     return fade->out ? 1.0f - ramp : ramp;
+}
+
+// The first frame after `frame` at which the level may change; `ramp` tells whether it changes on the way
+// (inside a fade) or holds.
+std::int64_t LaneTimeline::Play::levelChange(std::int64_t frame, std::size_t fadeFrames, bool& ramp) const {
+    const auto fade =
+        std::find_if(fades.rbegin(), fades.rend(), [&](const Fade& f) { return f.from <= frame; });
+    ramp = fade != fades.rend() && frame - fade->from < static_cast<std::int64_t>(fadeFrames);
+    std::int64_t edge = std::numeric_limits<std::int64_t>::max();
+    for (const Fade& f : fades)
+        for (const std::int64_t at : {f.from, f.from + static_cast<std::int64_t>(fadeFrames)})
+            if (at > frame)
+                edge = std::min(edge, at);
+    return edge;
 }
 
 void LaneTimeline::Play::fill(std::int64_t until) noexcept {
@@ -114,13 +130,27 @@ std::size_t LaneTimeline::Play::renderInto(float* out, std::size_t frames, std::
     fill(rendered + wanted);
     const std::int64_t first = std::max(rendered, ringStart);
     const std::size_t count = static_cast<std::size_t>(std::clamp<std::int64_t>(readEnd - first, 0, wanted));
-    for (std::size_t i = 0; i < count; ++i) {
+    // In runs that neither cross the ring's end nor a fade's edge: most of a play is at full level.
+    for (std::size_t i = 0; i < count;) {
         const std::int64_t frame = first + static_cast<std::int64_t>(i);
-        const float level = gain(frame, fadeFrames);
-        const float* in =
-            &ring[static_cast<std::size_t>(frame % static_cast<std::int64_t>(capacity)) * Channels];
-        for (int channel = 0; channel < Channels; ++channel)
-            out[i * Channels + static_cast<std::size_t>(channel)] += in[channel] * level;
+        const auto at = static_cast<std::size_t>(frame % static_cast<std::int64_t>(capacity));
+        bool ramp = false;
+        const std::int64_t edge = levelChange(frame, fadeFrames, ramp);
+        const std::size_t run = static_cast<std::size_t>(std::min<std::int64_t>(
+            {static_cast<std::int64_t>(count - i), static_cast<std::int64_t>(capacity - at), edge - frame}));
+        const float* in = &ring[at * Channels];
+        float* to = out + i * Channels;
+        if (ramp) {
+            for (std::size_t k = 0; k < run; ++k) {
+                const float level = gain(frame + static_cast<std::int64_t>(k), fadeFrames);
+                for (std::size_t channel = 0; channel < Channels; ++channel)
+                    to[k * Channels + channel] += in[k * Channels + channel] * level;
+            }
+        } else if (gain(frame, fadeFrames) > 0.0f) {
+            for (std::size_t k = 0; k < run * Channels; ++k)
+                to[k] += in[k];
+        }
+        i += run;
     }
     if (count > 0) {
         if (!spans.empty() && spans.back().laneEnd() == lane &&
@@ -273,6 +303,24 @@ std::int64_t LaneTimeline::heardFrames(std::uint64_t id) const {
     return play != nullptr ? play->heard : 0;
 }
 
+std::int64_t LaneTimeline::heardFrames(std::uint64_t id, std::int64_t frame) const {
+    const Play* play = find(id);
+    if (play == nullptr)
+        return 0;
+    frame = std::min(frame, m_written);
+    std::int64_t heard = play->heard;
+    if (frame <= m_heard)
+        return heard;
+    for (const Play::Span& span : play->spans) {
+        if (span.lane >= frame)
+            break;
+        heard = span.play + std::min(span.frames, frame - span.lane);
+        if (span.laneEnd() > frame)
+            break;
+    }
+    return heard;
+}
+
 bool LaneTimeline::busy() const {
     if (!m_fading.empty() || m_queued)
         return true;
@@ -293,6 +341,31 @@ void LaneTimeline::clear() {
     m_queued.reset();
     m_fading.clear();
     m_lastEnd = -1;
+}
+
+std::size_t LaneTimeline::readyFrames(std::size_t frames) noexcept {
+    auto ready = static_cast<std::int64_t>(frames);
+    const auto limitBy = [&](Play& play, std::int64_t start) {
+        if (play.finishedRendering() || play.done)
+            return;
+        const std::int64_t at = std::max<std::int64_t>(start - m_written, 0);
+        if (at >= ready)
+            return;
+        std::int64_t wanted = ready - at;
+        if (play.holdAt >= 0)
+            wanted = std::min(wanted, std::max<std::int64_t>(play.holdAt - play.rendered, 0));
+        play.fill(play.rendered + wanted);
+        const std::int64_t have = play.readEnd - std::max(play.rendered, play.ringStart);
+        if (have < wanted && !play.done)
+            ready = at + std::max<std::int64_t>(have, 0);
+    };
+    if (!m_current || m_current->start < 0)
+        return frames;
+    limitBy(*m_current, m_current->start);
+    if (m_current->end >= 0 && m_queued)
+        limitBy(*m_queued,
+                m_queued->start >= 0 ? m_queued->start : std::max(m_current->end + m_queued->gap, m_written));
+    return static_cast<std::size_t>(ready);
 }
 
 // A play keeps no more than the history of what it read, so a longer request is rendered in parts.

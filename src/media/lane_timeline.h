@@ -44,10 +44,15 @@ public:
     void setPaused(std::uint64_t id, bool paused);
     // The play's own frames heard so far (0 for a play not known or not yet heard).
     std::int64_t heardFrames(std::uint64_t id) const;
+    // The same once the lane is heard up to `frame` (at least what heard() was last told).
+    std::int64_t heardFrames(std::uint64_t id, std::int64_t frame) const;
     // Some play is neither paused nor ended, or a fade still sounds.
     bool busy() const;
     // No play is held at all.
     bool empty() const;
+    // How many of the next `frames` lane frames render without a sounding play running short of its
+    // source's frames (a source decoding behind), reading the sources as far as ready.
+    std::size_t readyFrames(std::size_t frames) noexcept;
     // The lane frame after the current play's last frame once that is rendered, -1 before (its owner
     // looks in again when the end is heard).
     std::int64_t currentEnd() const;
