@@ -14,11 +14,11 @@ namespace {
 
 using Clock = PulseAudioOutput::Clock;
 constexpr std::size_t FrameBytes = AudioSource::OutputChannels * sizeof(float);
-// The server's buffer: about 0.75 s, at most 48000 frames (0.5 s at 96 kHz and above); requests of 250 ms,
+// The server's buffer: a second, at most 48000 frames (0.5 s at 96 kHz and above); requests of half of it,
 // so that the program wakes seldom.
 constexpr std::size_t MostBufferFrames = 48000;
 std::size_t bufferFrames(int rate) {
-    return std::min<std::size_t>(rate * 3 / 4, MostBufferFrames);
+    return std::min<std::size_t>(rate, MostBufferFrames);
 }
 // What the stream may hold beyond the play point: its buffer, and as much again written after a cut before
 // the server's request for it is counted.
@@ -27,14 +27,26 @@ constexpr std::size_t FadeFrames = 256;
 // How long a starting sound may wait for its source's first frames, and the steps in which it is looked for.
 constexpr auto StartWaitLimit = std::chrono::milliseconds(200);
 constexpr std::size_t StartChunkFrames = 256;
-// The server answers timing requests within milliseconds; one that stays silent this long is lost.
-constexpr auto AskAfter = std::chrono::milliseconds(400);
-constexpr auto AnswerLimit = std::chrono::milliseconds(700);
+// A source behind is waited for while the server holds more than this; then silence keeps the stream going.
+constexpr int DryMs = 200;
+// A stream is ready within milliseconds. A playing stream hears from the server at each request, every
+// half buffer; one that heard nothing for a while asks for the timing, which the server answers within
+// milliseconds, and one that has no answer after a while is lost, well within a second of the server's
+// last word. The timing is asked for at least every second anyway, so that the play point follows the
+// sink's own clock.
+constexpr auto ReadyLimit = std::chrono::milliseconds(700);
+constexpr auto AskAfter = std::chrono::milliseconds(550);
+constexpr auto AnswerWait = std::chrono::milliseconds(250);
+constexpr auto TimingAge = std::chrono::milliseconds(1000);
+// A limit found passed is looked at again this soon, once the loop has read what the server sent.
+constexpr auto DoubtTick = std::chrono::milliseconds(10);
+// A stream just uncorked starts playing within a cycle of the server's.
+constexpr auto SettleLimit = std::chrono::milliseconds(500);
 // Ticks: while a stream connects or a sound starts; a few milliseconds after a frame is due to be heard;
-// otherwise often enough that a server that stopped answering is noticed within a second.
+// otherwise when the server is next to be asked or given up.
 constexpr auto OftenTick = std::chrono::milliseconds(20);
 constexpr auto EndSlack = std::chrono::milliseconds(5);
-constexpr auto SeldomTick = std::chrono::milliseconds(250);
+constexpr auto SeldomTick = std::chrono::milliseconds(500);
 constexpr auto IdleClose = std::chrono::milliseconds(LongestPauseMs + 500);
 
 void forget(pa_operation* operation) {
@@ -134,9 +146,12 @@ void PulseLane::setPaused(std::uint64_t id, bool paused) {
         resound();
 }
 
+// Where the stream stands now, not at the last tick.
 std::int64_t PulseLane::heardFrames(std::uint64_t id) const {
+    const PulseAudioOutput::Lock lock(m_output);
+    const std::int64_t point = streamReady() && !m_output.lost() ? playPoint() : -1;
     const std::lock_guard guard(m_guard);
-    return m_timeline.heardFrames(id);
+    return point < 0 ? m_timeline.heardFrames(id) : m_timeline.heardFrames(id, point);
 }
 
 bool PulseLane::takeLoss(std::string& reason) {
@@ -193,11 +208,10 @@ void PulseLane::openStream() {
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = frameBytes(bufferFrames(m_rate));
     attributes.prebuf = 0;
-    attributes.minreq = frameBytes(static_cast<std::size_t>(m_rate) / 4);
+    attributes.minreq = frameBytes(bufferFrames(m_rate) / 2);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
     m_corked = true;
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
-                                                      PA_STREAM_AUTO_TIMING_UPDATE);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED);
     if (pa_stream_connect_playback(m_stream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
         m_output.lose(pa_strerror(pa_context_errno(m_output.connect())));
 }
@@ -239,6 +253,8 @@ void PulseLane::lose(const std::string& reason) {
     m_rate = 0;
 }
 
+// The server's last timing, moved on by the time since it while the stream plays: libpulse's own
+// interpolation needs answers many times a second to follow the stream, this needs one now and then.
 std::int64_t PulseLane::playPoint() const {
     pa_usec_t latency = 0;
     int negative = 0;
@@ -249,16 +265,28 @@ std::int64_t PulseLane::playPoint() const {
         return std::max(m_timeline.heardPoint(), m_cutPoint);
     if (pa_stream_get_latency(m_stream, &latency, &negative) < 0)
         return m_timeline.heardPoint();
-    const std::int64_t held =
-        negative != 0 ? 0 : static_cast<std::int64_t>(latency * m_rate / PA_USEC_PER_SEC);
-    return std::max(m_timeline.heardPoint(), m_timeline.written() - held);
+    std::int64_t held = negative != 0 ? 0 : static_cast<std::int64_t>(latency * m_rate / PA_USEC_PER_SEC);
+    const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
+    if (!m_corked && m_playingAnswers > 0 && timing != nullptr && timing->playing != 0)
+        held -= static_cast<std::int64_t>(pa_timeval_age(&timing->timestamp) * m_rate / PA_USEC_PER_SEC);
+    const std::int64_t point = m_timeline.written() - std::max<std::int64_t>(held, 0);
+    return std::max({m_timeline.heardPoint(), point, m_corked ? m_corkPoint : 0});
 }
 
 void PulseLane::cork(bool corked) {
     if (m_corked == corked)
         return;
+    if (corked)
+        m_corkPoint = playPoint();
     m_corked = corked;
     forget(pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr));
+    // The play point moves on between the server's answers once one has found the stream playing: asked
+    // for until one has.
+    if (!corked) {
+        m_playingAnswers = 0;
+        m_uncorkedAt = Clock::now();
+        m_output.tickSoon();
+    }
 }
 
 // The refill waits for the server to have flushed: pipewire-pulse drops what was written before its flush
@@ -353,6 +381,16 @@ bool PulseLane::starting() const {
 void PulseLane::fill(std::size_t bytes) {
     if (m_flushing)
         return;
+    m_behind = false;
+    // What the server holds beyond the play point: enough, and a source decoding behind (the program was
+    // held, the disk is slow) is waited for instead of heard as a gap.
+    std::int64_t held = 0;
+    if (!starting()) {
+        const std::int64_t point = playPoint();
+        const std::lock_guard guard(m_guard);
+        held = m_timeline.written() - point;
+    }
+    const auto dry = static_cast<std::int64_t>(m_rate) * DryMs / 1000;
     while (bytes >= FrameBytes) {
         void* data = nullptr;
         std::size_t size = bytes;
@@ -367,8 +405,15 @@ void PulseLane::fill(std::size_t bytes) {
         {
             const std::lock_guard guard(m_guard);
             while (rendered < size) {
-                const std::size_t part =
+                std::size_t part =
                     starting() ? std::min(size - rendered, StartChunkFrames * FrameBytes) : size - rendered;
+                if (!starting() && held + static_cast<std::int64_t>(rendered / FrameBytes) > dry) {
+                    const std::size_t ready = m_timeline.readyFrames(part / FrameBytes) * FrameBytes;
+                    m_behind = ready < part;
+                    part = ready;
+                    if (part == 0)
+                        break;
+                }
                 const std::int64_t from = m_timeline.written();
                 const bool sounded = m_timeline.render(static_cast<float*>(data) + rendered / sizeof(float),
                                                        part / FrameBytes);
@@ -401,6 +446,7 @@ void PulseLane::streamChanged(pa_stream* stream, void* self) {
     switch (pa_stream_get_state(stream)) {
     case PA_STREAM_READY:
         lane.m_lastAnswer = Clock::now();
+        lane.m_lastTiming = lane.m_lastAnswer;
         break;
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
@@ -416,6 +462,7 @@ void PulseLane::writable(pa_stream*, std::size_t bytes, void* self) {
     auto& lane = *static_cast<PulseLane*>(self);
     if (lane.m_output.lost())
         return;
+    lane.m_lastAnswer = Clock::now();
     lane.fill(bytes);
     bool sounds = false;
     {
@@ -429,29 +476,60 @@ void PulseLane::writable(pa_stream*, std::size_t bytes, void* self) {
 void PulseLane::timingAnswered(pa_stream*, void* self) {
     auto& lane = *static_cast<PulseLane*>(self);
     lane.m_lastAnswer = Clock::now();
+    lane.m_lastTiming = lane.m_lastAnswer;
     lane.m_asking = false;
+    const pa_timing_info* timing =
+        lane.m_stream != nullptr ? pa_stream_get_timing_info(lane.m_stream) : nullptr;
+    if (timing != nullptr && timing->playing != 0)
+        ++lane.m_playingAnswers;
 }
 
 void PulseLane::timingAsked(pa_stream*, int, void* self) {
     timingAnswered(nullptr, self);
 }
 
+// A limit passed gives the server up only when a second look finds it still passed: the loop runs its
+// timers before it reads the socket, so an answer that came while this program itself was held (stopped,
+// or starved of the processor) is read in between.
+bool PulseLane::giveUp(bool overdue) {
+    if (!overdue) {
+        m_doubting = false;
+        return false;
+    }
+    if (!m_doubting) {
+        m_doubting = true;
+        return false;
+    }
+    m_output.lose("the sound server does not answer");
+    return true;
+}
+
 Clock::duration PulseLane::tick(Clock::time_point now) {
     if (m_stream == nullptr)
         return SeldomTick;
     if (!streamReady()) {
-        if (now - m_streamStarted > AnswerLimit)
-            m_output.lose("the sound server does not answer");
-        return OftenTick;
+        giveUp(now - m_streamStarted > ReadyLimit);
+        return m_doubting ? DoubtTick : OftenTick;
     }
-    if (now - m_lastAnswer > AnswerLimit) {
-        m_output.lose("the sound server does not answer");
+    if (giveUp(m_asking && now - m_askedAt > AnswerWait))
         return SeldomTick;
-    }
-    if (now - m_lastAnswer > AskAfter && !m_asking) {
+    if (m_doubting)
+        return DoubtTick;
+    const bool settling = !m_corked && m_playingAnswers == 0 && now - m_uncorkedAt < SettleLimit;
+    if ((now - m_lastAnswer > AskAfter || now - m_lastTiming > TimingAge || settling) && !m_asking) {
         m_asking = true;
+        m_askedAt = now;
         forget(pa_stream_update_timing_info(m_stream, &PulseLane::timingAsked, this));
     }
+    // When the server is next to be asked, or given up if it has not answered by then.
+    const Clock::duration askDue = m_asking
+                                       ? m_askedAt + AnswerWait - now
+                                       : std::min(m_lastAnswer + AskAfter, m_lastTiming + TimingAge) - now;
+    const Clock::duration seldom =
+        settling ? OftenTick : std::clamp<Clock::duration>(askDue, EndSlack, SeldomTick);
+    // A source that was behind: what it has decoded since.
+    if (m_behind)
+        fill(pa_stream_writable_size(m_stream));
     // A sound waited for: written once its source gives frames, or silence once the wait is over.
     if (m_startingUntil != Clock::time_point{} && !m_flushing) {
         if (!starting())
@@ -474,15 +552,15 @@ Clock::duration PulseLane::tick(Clock::time_point now) {
     // The next moment something is to be heard: a play's end, a pause's silence.
     const auto untilHeard = [&](std::int64_t frame) -> Clock::duration {
         const auto wait = std::chrono::microseconds((frame - heard) * 1'000'000 / m_rate) + EndSlack;
-        return std::clamp<Clock::duration>(wait, EndSlack, SeldomTick);
+        return std::clamp<Clock::duration>(wait, EndSlack, seldom);
     };
-    if (m_startingUntil != Clock::time_point{} || m_flushing)
+    if (m_startingUntil != Clock::time_point{} || m_flushing || m_behind)
         return OftenTick;
     if (busy || m_quietFrom < 0 || heard < m_quietFrom) {
         m_quietHeard = false;
         if (end >= 0)
             return untilHeard(end);
-        return m_quietFrom >= 0 ? untilHeard(m_quietFrom) : SeldomTick;
+        return m_quietFrom >= 0 ? untilHeard(m_quietFrom) : seldom;
     }
     if (!m_quietHeard) {
         m_quietHeard = true;
@@ -496,5 +574,5 @@ Clock::duration PulseLane::tick(Clock::time_point now) {
         closeStream();
         m_rate = 0;
     }
-    return SeldomTick;
+    return seldom;
 }

@@ -64,6 +64,7 @@ private:
     void fill(std::size_t bytes);
     void startSound();
     bool starting() const;
+    bool giveUp(bool overdue);
     void cork(bool corked);
     bool streamReady() const;
     std::int64_t playPoint() const;
@@ -100,7 +101,18 @@ private:
     std::int64_t m_cutPoint = 0;
     PulseAudioOutput::Clock::time_point m_streamStarted;
     PulseAudioOutput::Clock::time_point m_lastAnswer;
+    PulseAudioOutput::Clock::time_point m_lastTiming;
+    // The answers that found the stream playing since it was last uncorked, and when that was; where the
+    // stream stood when last corked.
+    int m_playingAnswers = 0;
+    std::int64_t m_corkPoint = 0;
+    PulseAudioOutput::Clock::time_point m_uncorkedAt;
     bool m_asking = false;
+    PulseAudioOutput::Clock::time_point m_askedAt;
+    // The last fill wrote less than asked for: a sounding source had no more frames ready.
+    bool m_behind = false;
+    // A limit was found passed at the last tick.
+    bool m_doubting = false;
     // The lane frame from which the stream holds only silence (-1 while it sounds), and since when that
     // silence has been heard.
     std::int64_t m_quietFrom = -1;

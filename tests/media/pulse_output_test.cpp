@@ -206,7 +206,7 @@ private:
 };
 
 // Pause, resume, a seek and a stop, each heard at once whatever the server holds: the song stops sounding
-// where the lane says it has been heard (within a bound far below the buffer's 0.75 s), a resume goes on
+// where the lane says it has been heard (within a bound far below the buffer's second), a resume goes on
 // from the frame the pause held, the seek sounds from its new place on, and a song started after the stop
 // is heard whole. A run that misses a bound is played once more before the test fails: PipeWire without
 // real-time priority is now and then a cycle late under the machine's other load; a fault of the
@@ -279,7 +279,7 @@ TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
         misses.near("the seek's start", endOf(heard[1]), seekedFrom, slack);
         misses.within("the seek's new place", heard[2].firstSongFrame, seekedFrom + seekBy,
                       seekedFrom + seekBy + frames(20) - 1);
-        // At once, not after the three quarters of a second the server holds (PipeWire starts a stream
+        // At once, not after the second the server holds (PipeWire starts a stream
         // again at its next cycle, up to a quantum later, and a sanitizer's build is slower); the benchmark
         // times it.
         misses.within("the seek sounds at once", heard[2].firstFrame - heard[1].endFrame, 0, frames(250) - 1);
@@ -341,6 +341,71 @@ TEST_P(PulseOutputTest, NoDropoutUnderLoadOrAStoppedProgram) {
     EXPECT_EQ(hearing.songs[0].firstSongFrame, 0);
     EXPECT_EQ(hearing.songs[0].frames, songFrames);
     EXPECT_EQ(hearing.songs[0].lostFrames, 0) << describe(hearing);
+}
+
+// The program itself held for longer than the server's buffer and every limit on the server's answers (a
+// debugger, a machine that swaps): the sound drops out, but the server answered all along and is not given
+// up; the song plays on.
+TEST_P(PulseOutputTest, AProgramHeldLongIsNotTakenForALostServer) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    CounterSource song(0, frames(30000));
+    PulseAudioOutput output;
+    Listener listener;
+    const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
+    ASSERT_TRUE(startHeard(*lane, song, 1));
+    stopThisProgramFor(1500);
+    const std::int64_t heldAt = lane->heardFrames(1);
+    EXPECT_TRUE(runEventLoopUntil([&] { return lane->heardFrames(1) > heldAt + frames(500); }, 2000))
+        << "the song plays on";
+    EXPECT_TRUE(listener.losses().empty()) << listener.losses().front();
+}
+
+// A source that gives nothing for a while after `stallAt` frames (a share that stalls, a disk that sleeps),
+// then goes on.
+class StallingSource : public AudioSource {
+public:
+    StallingSource(std::int64_t frames, std::int64_t stallAt, std::chrono::milliseconds stall)
+        : m_song(0, frames), m_stallAt(stallAt), m_stall(stall) {}
+    std::size_t read(float* samples, std::size_t frames) noexcept override {
+        if (m_given >= m_stallAt && m_stallEnds == Clock::time_point{})
+            m_stallEnds = Clock::now() + m_stall;
+        if (m_stallEnds != Clock::time_point{} && Clock::now() < m_stallEnds)
+            return 0;
+        if (m_given < m_stallAt)
+            frames = std::min<std::size_t>(frames, static_cast<std::size_t>(m_stallAt - m_given));
+        const std::size_t given = m_song.read(samples, frames);
+        m_given += static_cast<std::int64_t>(given);
+        return given;
+    }
+    bool exhausted() const noexcept override { return m_song.exhausted(); }
+
+private:
+    CounterSource m_song;
+    const std::int64_t m_stallAt;
+    const std::chrono::milliseconds m_stall;
+    std::int64_t m_given = 0;
+    Clock::time_point m_stallEnds{};
+};
+
+// A source that stalls for less than the server holds is waited for, not heard: the song reaches the sink
+// in one piece.
+TEST_P(PulseOutputTest, AShortStallOfTheSourceIsNotHeard) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    ASSERT_TRUE(server.startRecording());
+    StallingSource song(frames(4000), frames(2000), std::chrono::milliseconds(400));
+    {
+        PulseAudioOutput output;
+        Listener listener;
+        const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
+        start(*lane, song, 1);
+        ASSERT_TRUE(runEventLoopUntil([&] { return listener.ended(1); }, 8000));
+        EXPECT_TRUE(listener.losses().empty());
+        runEventLoopFor(300);
+    }
+    const std::vector<HeardStretch> heard = songStretches(server.stopRecording(), 0);
+    ASSERT_EQ(heard.size(), 1u) << describe(heard);
+    EXPECT_EQ(heard[0].firstSongFrame, 0);
+    EXPECT_EQ(heard[0].frames(), frames(4000));
 }
 
 // A sink input as `pactl list sink-inputs` shows it.
@@ -502,9 +567,9 @@ TEST_P(PulseOutputTest, TheStreamGoesAfterTheLongestPauseAndComesBackForTheNextP
     expectSoundsWhole(server, *lane, listener, 2);
 }
 
-// A server that stops answering (SIGSTOP, as a wedged one): no command waits on it, the loss is told, a play
-// while it still hangs is lost again, and once it answers again the next play sounds. The output goes
-// without waiting on it too.
+// A server that stops answering (SIGSTOP, as a wedged one): no command waits on it, the loss is told within
+// a second, a play while it still hangs is lost again, and once it answers again the next play sounds. The
+// output goes without waiting on it too.
 TEST_P(PulseOutputTest, AStoppedServerHoldsNoCommand) {
     ASSERT_TRUE(server.start()) << server.reason();
     CounterSource song(0, frames(30000));
@@ -515,11 +580,13 @@ TEST_P(PulseOutputTest, AStoppedServerHoldsNoCommand) {
         const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
         ASSERT_TRUE(startHeard(*lane, song, 1));
         server.signal(SIGSTOP);
+        const auto stoppedAt = Clock::now();
         EXPECT_LT(timed([&] { lane->setPaused(1, true); }), HangLimit) << "Pause";
         EXPECT_LT(timed([&] { lane->setPaused(1, false); }), HangLimit) << "Resume";
         EXPECT_LT(timed([&] { lane->stop(1); }), HangLimit) << "Stop";
         EXPECT_LT(timed([&] { start(*lane, other, 2); }), HangLimit) << "Play";
         ASSERT_TRUE(runEventLoopUntil([&] { return !listener.losses().empty(); }, 3000)) << "no loss told";
+        EXPECT_LT(Clock::now() - stoppedAt, std::chrono::seconds(1)) << "the loss told within a second";
         EXPECT_EQ(listener.losses().size(), 1u);
         EXPECT_LT(timed([&] { start(*lane, other, 3); }), HangLimit) << "Play after the loss";
         ASSERT_TRUE(runEventLoopUntil([&] { return listener.losses().size() == 2; }, 3000))
