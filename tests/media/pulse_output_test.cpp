@@ -81,6 +81,14 @@ private:
     std::vector<std::string> m_losses;
 };
 
+// A long song and the song list's lane of a pulse output, ready to play it.
+struct SongOnTheList {
+    CounterSource song{0, 44100 * 30};
+    PulseAudioOutput output;
+    Listener listener;
+    std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
+};
+
 // Starts `source` on `lane` at the rate of the tests' sinks.
 void start(AudioLane& lane, AudioSource& source, std::uint64_t id, bool fadeIn = false) {
     lane.rateFor(44100, false);
@@ -348,16 +356,13 @@ TEST_P(PulseOutputTest, NoDropoutUnderLoadOrAStoppedProgram) {
 // up; the song plays on.
 TEST_P(PulseOutputTest, AProgramHeldLongIsNotTakenForALostServer) {
     ASSERT_TRUE(server.start()) << server.reason();
-    CounterSource song(0, frames(30000));
-    PulseAudioOutput output;
-    Listener listener;
-    const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
-    ASSERT_TRUE(startHeard(*lane, song, 1));
+    SongOnTheList playing;
+    ASSERT_TRUE(startHeard(*playing.lane, playing.song, 1));
     stopThisProgramFor(1500);
-    const std::int64_t heldAt = lane->heardFrames(1);
-    EXPECT_TRUE(runEventLoopUntil([&] { return lane->heardFrames(1) > heldAt + frames(500); }, 2000))
+    const std::int64_t heldAt = playing.lane->heardFrames(1);
+    EXPECT_TRUE(runEventLoopUntil([&] { return playing.lane->heardFrames(1) > heldAt + frames(500); }, 2000))
         << "the song plays on";
-    EXPECT_TRUE(listener.losses().empty()) << listener.losses().front();
+    EXPECT_TRUE(playing.listener.losses().empty()) << playing.listener.losses().front();
 }
 
 // A source that gives nothing for a while after `stallAt` frames (a share that stalls, a disk that sleeps),
@@ -611,18 +616,16 @@ TEST_P(PulseOutputTest, AStoppedServerHoldsNoCommand) {
 // A server killed while a song plays: the loss is told, and once a server is back the next play sounds.
 TEST_P(PulseOutputTest, AKilledServerIsToldAndTheNextPlaySoundsOnANewOne) {
     ASSERT_TRUE(server.start()) << server.reason();
-    CounterSource song(0, frames(30000));
-    PulseAudioOutput output;
-    Listener listener;
-    const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
-    ASSERT_TRUE(startHeard(*lane, song, 1));
+    SongOnTheList playing;
+    ASSERT_TRUE(startHeard(*playing.lane, playing.song, 1));
     server.kill();
-    ASSERT_TRUE(runEventLoopUntil([&] { return !listener.losses().empty(); }, 3000)) << "no loss told";
-    EXPECT_EQ(listener.losses().size(), 1u);
-    EXPECT_EQ(lane->heardFrames(1), 0) << "the lane holds no play";
+    ASSERT_TRUE(runEventLoopUntil([&] { return !playing.listener.losses().empty(); }, 3000))
+        << "no loss told";
+    EXPECT_EQ(playing.listener.losses().size(), 1u);
+    EXPECT_EQ(playing.lane->heardFrames(1), 0) << "the lane holds no play";
     ASSERT_TRUE(server.start()) << server.reason();
-    expectSoundsWhole(server, *lane, listener, 2);
-    EXPECT_EQ(listener.losses().size(), 1u);
+    expectSoundsWhole(server, *playing.lane, playing.listener, 2);
+    EXPECT_EQ(playing.listener.losses().size(), 1u);
 }
 
 // The program's output plays through the pulse server where one answers, and keeps to SDL where the tests
