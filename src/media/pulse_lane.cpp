@@ -14,7 +14,7 @@ namespace {
 
 using Clock = PulseAudioOutput::Clock;
 constexpr std::size_t FrameBytes = AudioSource::OutputChannels * sizeof(float);
-// The server's buffer: a second, at most 48000 frames (0.5 s at 96 kHz and above); requests of half of it,
+// The server's buffer: a second, at most 48000 frames (0.5 s at 96 kHz and above); requests of a quarter,
 // so that the program wakes seldom.
 constexpr std::size_t MostBufferFrames = 48000;
 std::size_t bufferFrames(int rate) {
@@ -30,10 +30,10 @@ constexpr std::size_t StartChunkFrames = 256;
 // A source behind is waited for while the server holds more than this; then silence keeps the stream going.
 constexpr int DryMs = 200;
 // A stream is ready within milliseconds. A playing stream hears from the server at each request, every
-// half buffer; one that heard nothing for a while asks for the timing, which the server answers within
-// milliseconds, and one that has no answer after a while is lost, well within a second of the server's
-// last word. The timing is asked for at least every second anyway, so that the play point follows the
-// sink's own clock.
+// quarter of the buffer; one that heard nothing for a while asks for the timing, which the server answers
+// within milliseconds, and one that has no answer after a while is lost, well within a second of the
+// server's last word. The timing is asked for at least every second anyway, so that the play point follows
+// the sink's own clock.
 constexpr auto ReadyLimit = std::chrono::milliseconds(700);
 constexpr auto AskAfter = std::chrono::milliseconds(550);
 constexpr auto AnswerWait = std::chrono::milliseconds(250);
@@ -208,7 +208,7 @@ void PulseLane::openStream() {
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = frameBytes(bufferFrames(m_rate));
     attributes.prebuf = 0;
-    attributes.minreq = frameBytes(bufferFrames(m_rate) / 2);
+    attributes.minreq = frameBytes(bufferFrames(m_rate) / 4);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
     m_corked = true;
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED);
