@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
     std::int64_t gapFrames = 0;
     std::int64_t lastEnd = -1;
     for (const Segment& segment : capture.segments()) {
-        if (segment.value != Steady && segment.value != Steady + Stalling)
+        // The steady voice alone, or with the stalled one at any level of its fades.
+        if (segment.value < Steady || segment.value > Steady + Stalling)
             continue;
         if (lastEnd >= 0)
             gapFrames += segment.firstFrame - lastEnd;
