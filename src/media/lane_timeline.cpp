@@ -67,6 +67,8 @@ struct LaneTimeline::Play {
     // returns how many.
     std::size_t renderInto(float* out, std::size_t frames, std::int64_t lane,
                            std::size_t fadeFrames) noexcept;
+    // The play frames heard once the lane is heard up to `lane`, and the span that is in.
+    std::vector<Span>::const_iterator heardAt(std::int64_t lane, std::int64_t& frames) const;
     void heardUpTo(std::int64_t lane) noexcept;
     void rewindTo(std::int64_t lane) noexcept;
     bool finishedRendering() const { return end >= 0 || (holdAt >= 0 && rendered >= holdAt); }
@@ -165,13 +167,20 @@ std::size_t LaneTimeline::Play::renderInto(float* out, std::size_t frames, std::
     return count;
 }
 
-void LaneTimeline::Play::heardUpTo(std::int64_t lane) noexcept {
-    auto span = spans.begin();
-    for (; span != spans.end() && span->lane < lane; ++span) {
-        heard = span->play + std::min(span->frames, lane - span->lane);
+std::vector<LaneTimeline::Play::Span>::const_iterator
+LaneTimeline::Play::heardAt(std::int64_t lane, std::int64_t& frames) const {
+    frames = heard;
+    auto span = spans.cbegin();
+    for (; span != spans.cend() && span->lane < lane; ++span) {
+        frames = span->play + std::min(span->frames, lane - span->lane);
         if (span->laneEnd() > lane)
             break;
     }
+    return span;
+}
+
+void LaneTimeline::Play::heardUpTo(std::int64_t lane) noexcept {
+    auto span = spans.begin() + (heardAt(lane, heard) - spans.cbegin());
     // The span the play point is in stays, so that a rewind knows where it stands.
     if (span != spans.begin() && (span == spans.end() || span->lane >= lane))
         --span;
@@ -308,16 +317,10 @@ std::int64_t LaneTimeline::heardFrames(std::uint64_t id, std::int64_t frame) con
     if (play == nullptr)
         return 0;
     frame = std::min(frame, m_written);
-    std::int64_t heard = play->heard;
     if (frame <= m_heard)
-        return heard;
-    for (const Play::Span& span : play->spans) {
-        if (span.lane >= frame)
-            break;
-        heard = span.play + std::min(span.frames, frame - span.lane);
-        if (span.laneEnd() > frame)
-            break;
-    }
+        return play->heard;
+    std::int64_t heard = 0;
+    play->heardAt(frame, heard);
     return heard;
 }
 
