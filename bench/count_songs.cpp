@@ -5,7 +5,7 @@
 // only when no page of any file was left in the cache). Runs alternate (A B C D A B C D ...); figures are
 // medians of the per-round ratios. The files end in a LIST chunk after the sound data, as files that carry
 // a title do, so a reader that looks for chunks reads their end too.
-#include "media/length_lookahead.h"
+#include "media/decode/length_lookahead.h"
 #include "support/form_fixture.h"
 #include "support/temp_dir.h"
 #include "toolkit/list_box.h"

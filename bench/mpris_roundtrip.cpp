@@ -3,7 +3,7 @@
 
 #include "app/form_main.h"
 #include "desktop/mpris_service.h"
-#include "media/sdl_audio_output.h"
+#include "media/sdl/sdl_audio_output.h"
 #include "support/private_bus.h"
 #include "support/scripted_boxes.h"
 #include "support/scripted_dialogs.h"

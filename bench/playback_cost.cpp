@@ -4,7 +4,7 @@
 // the time from Play to the first frames handed to the output: median and worst of repeated plays on the
 // open output, landing anywhere in its cycle, and the first play, which opens it.
 #include "media/media_device.h"
-#include "media/sdl_audio_output.h"
+#include "media/sdl/sdl_audio_output.h"
 #include "side_by_side.h"
 #include "support/event_loop.h"
 #include "support/scoped_environment.h"

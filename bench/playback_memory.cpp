@@ -3,7 +3,7 @@
 // near its end and plays to the end, then prints its peak resident size. Files alternate (A B A B ...);
 // the figure is the difference of the medians. The 1 GB file is sparse, so it costs no disk.
 #include "media/media_device.h"
-#include "media/sdl_audio_output.h"
+#include "media/sdl/sdl_audio_output.h"
 #include "playback_support.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"

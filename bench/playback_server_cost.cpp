@@ -18,7 +18,7 @@
 #include "support/temp_dir.h"
 
 #include "media/media_device.h"
-#include "media/pulse_audio_output.h"
+#include "media/pulse/pulse_audio_output.h"
 #include "playback_support.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // Figures: the gap in the other player's sound (ms), and the longest the event thread was kept from its
 // events (the largest lateness of a 1 ms timer, and the longest command), in ms.
 #include "media/media_device.h"
-#include "media/sdl_audio_output.h"
+#include "media/sdl/sdl_audio_output.h"
 #include "playback_support.h"
 #include "side_by_side.h"
 #include "support/event_loop.h"

@@ -6,11 +6,11 @@
 // The first byte chooses the file's extension (and with it the decoder the song list player takes) and
 // how the rest is used: as the whole file, or as bytes XORed over a valid generated file of one of the
 // formats, so that the search starts deep inside every decoder instead of at its first magic number.
-#include "media/audio_output.h"
-#include "media/audio_source.h"
-#include "media/lane_timeline.h"
+#include "media/timeline/audio_output.h"
+#include "media/timeline/audio_source.h"
+#include "media/timeline/lane_timeline.h"
 #include "media/media_device.h"
-#include "media/sound_file.h"
+#include "media/decode/sound_file.h"
 #include "toolkit/failure.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "app/app_icon.h"
 #include "app/client_area.h"
-#include "media/pause_limit.h"
+#include "media/timeline/pause_limit.h"
 #include "toolkit/directory_list_box.h"
 #include "toolkit/drive_combo_box.h"
 #include "toolkit/file_list_box.h"

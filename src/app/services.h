@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/length_reader.h"
+#include "media/decode/length_reader.h"
 
 class MessageBoxes;
 class FileDialogRunner;

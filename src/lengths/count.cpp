@@ -1,7 +1,7 @@
 #include "app/form_main.h"
 
 #include "toolkit/busy_cursor.h"
-#include "media/length_lookahead.h"
+#include "media/decode/length_lookahead.h"
 #include "toolkit/clock.h"
 #include "toolkit/list_box.h"
 #include "toolkit/message_boxes.h"

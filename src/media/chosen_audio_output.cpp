@@ -1,8 +1,8 @@
 #include "media/chosen_audio_output.h"
 
-#include "media/pulse_audio_output.h"
-#include "media/pulse_server_probe.h"
-#include "media/sdl_audio_output.h"
+#include "media/pulse/pulse_audio_output.h"
+#include "media/pulse/pulse_server_probe.h"
+#include "media/sdl/sdl_audio_output.h"
 
 #include <cstdlib>
 #include <cstring>

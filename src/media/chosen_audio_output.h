@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/audio_output.h"
+#include "media/timeline/audio_output.h"
 
 #include <functional>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "media/media_device.h"
 
-#include "media/audio_output.h"
-#include "media/event_loop_wakeup.h"
-#include "media/file_source.h"
-#include "media/sound_file.h"
+#include "media/timeline/audio_output.h"
+#include "media/wakeup/event_loop_wakeup.h"
+#include "media/decode/file_source.h"
+#include "media/decode/sound_file.h"
 #include "toolkit/failure.h"
 
 #include <algorithm>

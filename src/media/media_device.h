@@ -1,7 +1,7 @@
 #pragma once
 
-#include "media/audio_lane.h"
-#include "media/device_type.h"
+#include "media/timeline/audio_lane.h"
+#include "media/decode/device_type.h"
 
 #include <QObject>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "lengths/count_fixture.h"
-#include "media/length_lookahead.h"
-#include "media/device_type.h"
+#include "media/decode/length_lookahead.h"
+#include "media/decode/device_type.h"
 
 #include <algorithm>
 #include <chrono>

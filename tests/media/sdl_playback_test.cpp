@@ -1,5 +1,5 @@
 #include "media/media_device.h"
-#include "media/sdl_audio_output.h"
+#include "media/sdl/sdl_audio_output.h"
 #include "support/disk_capture.h"
 #include "support/event_loop.h"
 #include "support/faulty_bytes.h"

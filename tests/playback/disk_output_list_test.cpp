@@ -1,4 +1,4 @@
-#include "media/sdl_devices.h"
+#include "media/sdl/sdl_devices.h"
 #include "support/heard_list.h"
 #include "support/real_player.h"
 #include "support/scoped_environment.h"

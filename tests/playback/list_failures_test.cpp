@@ -1,4 +1,4 @@
-#include "media/sdl_audio_output.h"
+#include "media/sdl/sdl_audio_output.h"
 #include "playback/playback_fixture.h"
 #include "support/faulty_bytes.h"
 #include "support/scoped_environment.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "media/audio_lane.h"
-#include "media/audio_source.h"
+#include "media/timeline/audio_lane.h"
+#include "media/timeline/audio_source.h"
 
 #include <algorithm>
 #include <atomic>

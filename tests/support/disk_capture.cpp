@@ -1,6 +1,6 @@
 #include "support/disk_capture.h"
 
-#include "media/sdl_devices.h"
+#include "media/sdl/sdl_devices.h"
 #include "support/raw_capture.h"
 
 #include <chrono>

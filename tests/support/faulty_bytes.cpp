@@ -1,6 +1,6 @@
 #include "support/faulty_bytes.h"
 
-#include "media/sound_file.h"
+#include "media/decode/sound_file.h"
 
 #include <fcntl.h>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/byte_source.h"
+#include "media/decode/byte_source.h"
 #include "media/media_device.h"
 
 #include <atomic>

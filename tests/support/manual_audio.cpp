@@ -1,7 +1,7 @@
 #include "support/manual_audio.h"
 
-#include "media/audio_source.h"
-#include "media/lane_timeline.h"
+#include "media/timeline/audio_source.h"
+#include "media/timeline/lane_timeline.h"
 #include "toolkit/failure.h"
 
 #include <QMetaObject>

@@ -1,7 +1,0 @@
-#include "media/length_reader.h"
-
-#include "media/sound_file.h"
-
-std::int32_t readSongLength(const std::string& fileName, DeviceType type) {
-    return SoundFile(fileName, type).lengthMs();
-}

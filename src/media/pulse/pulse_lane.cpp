@@ -1,0 +1,578 @@
+#include "media/pulse/pulse_lane.h"
+
+#include "media/timeline/audio_source.h"
+#include "media/timeline/pause_limit.h"
+
+#include <algorithm>
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/proplist.h>
+#include <pulse/stream.h>
+#include <pulse/timeval.h>
+
+namespace {
+
+using Clock = PulseAudioOutput::Clock;
+constexpr std::size_t FrameBytes = AudioSource::OutputChannels * sizeof(float);
+// The server's buffer: a second, at most 48000 frames (0.5 s at 96 kHz and above); requests of a quarter,
+// so that the program wakes seldom.
+constexpr std::size_t MostBufferFrames = 48000;
+std::size_t bufferFrames(int rate) {
+    return std::min<std::size_t>(rate, MostBufferFrames);
+}
+// What the stream may hold beyond the play point: its buffer, and as much again written after a cut before
+// the server's request for it is counted.
+constexpr std::size_t HistoryFrames = 2 * MostBufferFrames + 8192;
+constexpr std::size_t FadeFrames = 256;
+// How long a starting sound may wait for its source's first frames, and the steps in which it is looked for.
+constexpr auto StartWaitLimit = std::chrono::milliseconds(200);
+constexpr std::size_t StartChunkFrames = 256;
+// A source behind is waited for while the server holds more than this; then silence keeps the stream going.
+constexpr int DryMs = 200;
+// A stream is ready within milliseconds. A playing stream hears from the server at each request, every
+// quarter of the buffer; one that heard nothing for a while asks for the timing, which the server answers
+// within milliseconds, and one that has no answer after a while is lost, well within a second of the
+// server's last word. The timing is asked for at least every second anyway, so that the play point follows
+// the sink's own clock.
+constexpr auto ReadyLimit = std::chrono::milliseconds(700);
+constexpr auto AskAfter = std::chrono::milliseconds(550);
+constexpr auto AnswerWait = std::chrono::milliseconds(250);
+constexpr auto TimingAge = std::chrono::milliseconds(1000);
+// A limit found passed is looked at again this soon, once the loop has read what the server sent.
+constexpr auto DoubtTick = std::chrono::milliseconds(10);
+// A stream just uncorked starts playing within a cycle of the server's.
+constexpr auto SettleLimit = std::chrono::milliseconds(500);
+// Ticks: while a stream connects or a sound starts; a few milliseconds after a frame is due to be heard;
+// otherwise when the server is next to be asked or given up.
+constexpr auto OftenTick = std::chrono::milliseconds(20);
+constexpr auto EndSlack = std::chrono::milliseconds(5);
+constexpr auto SeldomTick = std::chrono::milliseconds(500);
+constexpr auto IdleClose = std::chrono::milliseconds(LongestPauseMs + 500);
+
+void forget(pa_operation* operation) {
+    if (operation != nullptr)
+        pa_operation_unref(operation);
+}
+
+} // namespace
+
+PulseLane::PulseLane(PulseAudioOutput& output, std::string name, Listener& listener)
+    : m_output(output), m_name(std::move(name)), m_listener(listener), m_timeline(HistoryFrames, FadeFrames) {
+    m_output.attach(*this);
+}
+
+PulseLane::~PulseLane() {
+    const PulseAudioOutput::Lock lock(m_output);
+    closeStream();
+    m_output.detach(*this);
+}
+
+int PulseLane::rateFor(int fileRate, bool queued) const {
+    const PulseAudioOutput::Lock lock(m_output);
+    m_nextRate = queued && m_rate != 0 ? m_rate : fileRate;
+    return m_nextRate;
+}
+
+void PulseLane::play(AudioSource& source, std::uint64_t id, bool fadeIn) {
+    const PulseAudioOutput::Lock lock(m_output);
+    {
+        // A loss not told yet was about the plays this one cuts.
+        const std::lock_guard guard(m_guard);
+        m_lossPending = false;
+    }
+    if (m_output.lost() || (m_stream != nullptr && m_rate != m_nextRate))
+        closeStream();
+    want(m_nextRate);
+    if (streamReady())
+        cut();
+    {
+        const std::lock_guard guard(m_guard);
+        m_timeline.play(source, id, fadeIn);
+    }
+    startSound();
+    resound();
+}
+
+bool PulseLane::queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) {
+    const PulseAudioOutput::Lock lock(m_output);
+    if (m_output.lost())
+        closeStream();
+    want(m_rate != 0 ? m_rate : m_nextRate);
+    bool placed = false;
+    bool busy = false;
+    {
+        const std::lock_guard guard(m_guard);
+        placed = m_timeline.queue(source, id, gapFrames);
+        busy = m_timeline.busy();
+    }
+    m_quietFrom = -1;
+    m_quietHeard = false;
+    // With nothing playing the queued play starts at once, also on a stream corked after a pause.
+    if (busy && streamReady())
+        cork(false);
+    return placed;
+}
+
+void PulseLane::stop(std::uint64_t id) {
+    const PulseAudioOutput::Lock lock(m_output);
+    const bool ready = streamReady() && !m_output.lost();
+    if (ready)
+        cut();
+    {
+        const std::lock_guard guard(m_guard);
+        m_timeline.stop(id);
+    }
+    if (ready)
+        resound();
+}
+
+void PulseLane::setPaused(std::uint64_t id, bool paused) {
+    const PulseAudioOutput::Lock lock(m_output);
+    if (!paused) {
+        if (m_output.lost())
+            closeStream();
+        want(m_rate != 0 ? m_rate : m_lastRate != 0 ? m_lastRate : m_nextRate);
+    }
+    const bool ready = streamReady() && !m_output.lost();
+    if (ready)
+        cut();
+    {
+        const std::lock_guard guard(m_guard);
+        m_timeline.setPaused(id, paused);
+    }
+    if (!paused)
+        startSound();
+    if (ready || !paused)
+        resound();
+}
+
+// Where the stream stands now, not at the last tick.
+std::int64_t PulseLane::heardFrames(std::uint64_t id) const {
+    const PulseAudioOutput::Lock lock(m_output);
+    const std::int64_t point = streamReady() && !m_output.lost() ? playPoint() : -1;
+    const std::lock_guard guard(m_guard);
+    return point < 0 ? m_timeline.heardFrames(id) : m_timeline.heardFrames(id, point);
+}
+
+bool PulseLane::takeLoss(std::string& reason) {
+    const std::lock_guard guard(m_guard);
+    if (!m_lossPending)
+        return false;
+    m_lossPending = false;
+    reason = std::move(m_lossReason);
+    return true;
+}
+
+// A stream at `rate`, connecting the output first where needed.
+void PulseLane::want(int rate) {
+    m_output.connect();
+    m_rate = rate;
+    if (m_stream == nullptr && m_output.ready())
+        openStream();
+    m_output.tickSoon();
+}
+
+void PulseLane::contextReady() {
+    if (m_rate != 0 && m_stream == nullptr)
+        openStream();
+}
+
+bool PulseLane::streamReady() const {
+    return m_stream != nullptr && pa_stream_get_state(m_stream) == PA_STREAM_READY;
+}
+
+void PulseLane::openStream() {
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_MEDIA_NAME, m_name.c_str());
+    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
+    // The server remembers the output and volume of each stream by this name, not by the role they share.
+    const std::string identity = "sink-input-by-application-id:tunedeck:" + m_name;
+    pa_proplist_sets(props, "module-stream-restore.id", identity.c_str());
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(m_rate),
+                                AudioSource::OutputChannels};
+    m_stream = pa_stream_new_with_proplist(m_output.connect(), m_name.c_str(), &format, nullptr, props);
+    pa_proplist_free(props);
+    m_streamStarted = Clock::now();
+    m_lastRate = m_rate;
+    if (m_stream == nullptr) {
+        m_output.lose(pa_strerror(pa_context_errno(m_output.connect())));
+        return;
+    }
+    pa_stream_set_state_callback(m_stream, &PulseLane::streamChanged, this);
+    pa_stream_set_write_callback(m_stream, &PulseLane::writable, this);
+    pa_stream_set_latency_update_callback(m_stream, &PulseLane::timingAnswered, this);
+    const auto frameBytes = [](std::size_t frames) {
+        return static_cast<std::uint32_t>(frames * FrameBytes);
+    };
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength = frameBytes(bufferFrames(m_rate));
+    attributes.prebuf = 0;
+    attributes.minreq = frameBytes(bufferFrames(m_rate) / 4);
+    attributes.fragsize = static_cast<std::uint32_t>(-1);
+    m_corked = true;
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED);
+    if (pa_stream_connect_playback(m_stream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
+        m_output.lose(pa_strerror(pa_context_errno(m_output.connect())));
+}
+
+// What the stream held beyond the play point is dropped with it: the timeline goes back there.
+void PulseLane::closeStream() {
+    if (m_stream == nullptr)
+        return;
+    if (streamReady()) {
+        const std::int64_t point = playPoint();
+        const std::lock_guard guard(m_guard);
+        m_timeline.rewind(point);
+    }
+    release();
+}
+
+void PulseLane::release() {
+    if (m_stream == nullptr)
+        return;
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_latency_update_callback(m_stream, nullptr, nullptr);
+    dropFlushes();
+    pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
+    m_asking = false;
+    m_quietFrom = -1;
+    m_quietHeard = false;
+}
+
+void PulseLane::lose(const std::string& reason) {
+    const std::lock_guard guard(m_guard);
+    if (!m_timeline.empty()) {
+        m_lossPending = true;
+        m_lossReason = reason;
+    }
+    m_timeline.clear();
+    m_rate = 0;
+}
+
+// The server's last timing, moved on by the time since it while the stream plays: libpulse's own
+// interpolation needs answers many times a second to follow the stream, this needs one now and then.
+std::int64_t PulseLane::playPoint() const {
+    pa_usec_t latency = 0;
+    int negative = 0;
+    const std::lock_guard guard(m_guard);
+    // From a cut until the server has answered for the flush, the stream's latency is not known: the
+    // stream is corked, so it stands where the cut found it.
+    if (m_timingStale)
+        return std::max(m_timeline.heardPoint(), m_cutPoint);
+    if (pa_stream_get_latency(m_stream, &latency, &negative) < 0)
+        return m_timeline.heardPoint();
+    std::int64_t held = negative != 0 ? 0 : static_cast<std::int64_t>(latency * m_rate / PA_USEC_PER_SEC);
+    const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
+    if (!m_corked && m_playingAnswers > 0 && timing != nullptr && timing->playing != 0)
+        held -= static_cast<std::int64_t>(pa_timeval_age(&timing->timestamp) * m_rate / PA_USEC_PER_SEC);
+    const std::int64_t point = m_timeline.written() - std::max<std::int64_t>(held, 0);
+    return std::max({m_timeline.heardPoint(), point, m_corked ? m_corkPoint : 0});
+}
+
+void PulseLane::cork(bool corked) {
+    if (m_corked == corked)
+        return;
+    if (corked)
+        m_corkPoint = playPoint();
+    m_corked = corked;
+    forget(pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr));
+    // The play point moves on between the server's answers once one has found the stream playing: asked
+    // for until one has.
+    if (!corked) {
+        m_playingAnswers = 0;
+        m_uncorkedAt = Clock::now();
+        m_output.tickSoon();
+    }
+}
+
+// The refill waits for the server to have flushed: pipewire-pulse drops what was written before its flush
+// took effect, and then asks for nothing more.
+void PulseLane::cut() {
+    const std::int64_t point = playPoint();
+    m_cutPoint = point;
+    m_timingStale = true;
+    dropTimingAsk();
+    cork(true);
+    std::erase_if(m_flushes, [](pa_operation* flush) {
+        if (pa_operation_get_state(flush) == PA_OPERATION_RUNNING)
+            return false;
+        pa_operation_unref(flush);
+        return true;
+    });
+    if (pa_operation* flush = pa_stream_flush(m_stream, &PulseLane::flushed, this); flush != nullptr) {
+        m_flushes.push_back(flush);
+        m_flushing = true;
+    }
+    const std::lock_guard guard(m_guard);
+    m_timeline.rewind(point);
+}
+
+void PulseLane::flushed(pa_stream*, int, void* self) {
+    auto& lane = *static_cast<PulseLane*>(self);
+    lane.m_flushing = std::count_if(lane.m_flushes.begin(), lane.m_flushes.end(), [](pa_operation* flush) {
+                          return pa_operation_get_state(flush) == PA_OPERATION_RUNNING;
+                      }) > 1;
+    if (lane.m_flushing)
+        return;
+    lane.m_timingAsk = pa_stream_update_timing_info(lane.m_stream, &PulseLane::timingAfterFlush, self);
+    lane.m_timingStale = lane.m_timingAsk != nullptr;
+    lane.resound();
+}
+
+void PulseLane::timingAfterFlush(pa_stream*, int, void* self) {
+    auto& lane = *static_cast<PulseLane*>(self);
+    lane.m_timingStale = false;
+    timingAnswered(nullptr, self);
+}
+
+void PulseLane::dropTimingAsk() {
+    if (m_timingAsk == nullptr)
+        return;
+    pa_operation_cancel(m_timingAsk);
+    pa_operation_unref(m_timingAsk);
+    m_timingAsk = nullptr;
+}
+
+void PulseLane::dropFlushes() {
+    for (pa_operation* flush : m_flushes) {
+        pa_operation_cancel(flush);
+        pa_operation_unref(flush);
+    }
+    m_flushes.clear();
+    m_flushing = false;
+    dropTimingAsk();
+    m_timingStale = false;
+}
+
+// After a command: the buffer filled again as deep as it was before the cut, and the stream sounding once
+// the new sound has begun.
+void PulseLane::resound() {
+    m_quietFrom = -1;
+    m_quietHeard = false;
+    if (!streamReady() || m_output.lost() || m_flushing)
+        return;
+    std::int64_t depth = 0;
+    {
+        const std::lock_guard guard(m_guard);
+        depth = m_timeline.written() - m_timeline.heardPoint();
+    }
+    const auto refill = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(bufferFrames(m_rate)) - depth, 0,
+                                 static_cast<std::int64_t>(bufferFrames(m_rate))));
+    fill(refill * FrameBytes);
+    if (!starting())
+        cork(false);
+}
+
+// A sound that starts while its source has decoded nothing yet would be placed after all the silence
+// written meanwhile, the whole buffer; so nothing is written until it gives frames, for a while at most.
+void PulseLane::startSound() {
+    m_startingUntil = Clock::now() + StartWaitLimit;
+}
+
+bool PulseLane::starting() const {
+    return m_startingUntil != Clock::time_point{} && Clock::now() < m_startingUntil;
+}
+
+void PulseLane::fill(std::size_t bytes) {
+    if (m_flushing)
+        return;
+    m_behind = false;
+    // What the server holds beyond the play point: enough, and a source decoding behind (the program was
+    // held, the disk is slow) is waited for instead of heard as a gap.
+    std::int64_t held = 0;
+    if (!starting()) {
+        const std::int64_t point = playPoint();
+        const std::lock_guard guard(m_guard);
+        held = m_timeline.written() - point;
+    }
+    const auto dry = static_cast<std::int64_t>(m_rate) * DryMs / 1000;
+    while (bytes >= FrameBytes) {
+        void* data = nullptr;
+        std::size_t size = bytes;
+        if (pa_stream_begin_write(m_stream, &data, &size) < 0 || data == nullptr)
+            return;
+        size = std::min(size, bytes) / FrameBytes * FrameBytes;
+        if (size == 0) {
+            pa_stream_cancel_write(m_stream);
+            return;
+        }
+        std::size_t rendered = 0;
+        {
+            const std::lock_guard guard(m_guard);
+            while (rendered < size) {
+                std::size_t part =
+                    starting() ? std::min(size - rendered, StartChunkFrames * FrameBytes) : size - rendered;
+                if (!starting() && held + static_cast<std::int64_t>(rendered / FrameBytes) > dry) {
+                    const std::size_t ready = m_timeline.readyFrames(part / FrameBytes) * FrameBytes;
+                    m_behind = ready < part;
+                    part = ready;
+                    if (part == 0)
+                        break;
+                }
+                const std::int64_t from = m_timeline.written();
+                const bool sounded = m_timeline.render(static_cast<float*>(data) + rendered / sizeof(float),
+                                                       part / FrameBytes);
+                if (!sounded && starting()) {
+                    m_timeline.rewind(from);
+                    break;
+                }
+                if (sounded) {
+                    m_quietFrom = -1;
+                    m_startingUntil = {};
+                } else if (m_quietFrom < 0) {
+                    m_quietFrom = from;
+                }
+                rendered += part;
+            }
+        }
+        if (rendered == 0) {
+            pa_stream_cancel_write(m_stream);
+            return;
+        }
+        pa_stream_write(m_stream, data, rendered, nullptr, 0, PA_SEEK_RELATIVE);
+        if (rendered < size)
+            return;
+        bytes -= size;
+    }
+}
+
+void PulseLane::streamChanged(pa_stream* stream, void* self) {
+    auto& lane = *static_cast<PulseLane*>(self);
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        lane.m_lastAnswer = Clock::now();
+        lane.m_lastTiming = lane.m_lastAnswer;
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        lane.m_output.lose(pa_strerror(pa_context_errno(pa_stream_get_context(stream))));
+        break;
+    default:
+        break;
+    }
+}
+
+// The stream's first request comes right after it is ready: the lane fills it, then starts to sound.
+void PulseLane::writable(pa_stream*, std::size_t bytes, void* self) {
+    auto& lane = *static_cast<PulseLane*>(self);
+    if (lane.m_output.lost())
+        return;
+    lane.m_lastAnswer = Clock::now();
+    lane.fill(bytes);
+    bool sounds = false;
+    {
+        const std::lock_guard guard(lane.m_guard);
+        sounds = lane.m_timeline.busy();
+    }
+    if (sounds && !lane.starting())
+        lane.cork(false);
+}
+
+void PulseLane::timingAnswered(pa_stream*, void* self) {
+    auto& lane = *static_cast<PulseLane*>(self);
+    lane.m_lastAnswer = Clock::now();
+    lane.m_lastTiming = lane.m_lastAnswer;
+    lane.m_asking = false;
+    const pa_timing_info* timing =
+        lane.m_stream != nullptr ? pa_stream_get_timing_info(lane.m_stream) : nullptr;
+    if (timing != nullptr && timing->playing != 0)
+        ++lane.m_playingAnswers;
+}
+
+void PulseLane::timingAsked(pa_stream*, int, void* self) {
+    timingAnswered(nullptr, self);
+}
+
+// A limit passed gives the server up only when a second look finds it still passed: the loop runs its
+// timers before it reads the socket, so an answer that came while this program itself was held (stopped,
+// or starved of the processor) is read in between.
+bool PulseLane::giveUp(bool overdue) {
+    if (!overdue) {
+        m_doubting = false;
+        return false;
+    }
+    if (!m_doubting) {
+        m_doubting = true;
+        return false;
+    }
+    m_output.lose("the sound server does not answer");
+    return true;
+}
+
+Clock::duration PulseLane::tick(Clock::time_point now) {
+    if (m_stream == nullptr)
+        return SeldomTick;
+    if (!streamReady()) {
+        giveUp(now - m_streamStarted > ReadyLimit);
+        return m_doubting ? DoubtTick : OftenTick;
+    }
+    if (giveUp(m_asking && now - m_askedAt > AnswerWait))
+        return SeldomTick;
+    if (m_doubting)
+        return DoubtTick;
+    const bool settling = !m_corked && m_playingAnswers == 0 && now - m_uncorkedAt < SettleLimit;
+    if ((now - m_lastAnswer > AskAfter || now - m_lastTiming > TimingAge || settling) && !m_asking) {
+        m_asking = true;
+        m_askedAt = now;
+        forget(pa_stream_update_timing_info(m_stream, &PulseLane::timingAsked, this));
+    }
+    // When the server is next to be asked, or given up if it has not answered by then.
+    const Clock::duration askDue = m_asking
+                                       ? m_askedAt + AnswerWait - now
+                                       : std::min(m_lastAnswer + AskAfter, m_lastTiming + TimingAge) - now;
+    const Clock::duration seldom =
+        settling ? OftenTick : std::clamp<Clock::duration>(askDue, EndSlack, SeldomTick);
+    // A source that was behind: what it has decoded since.
+    if (m_behind)
+        fill(pa_stream_writable_size(m_stream));
+    // A sound waited for: written once its source gives frames, or silence once the wait is over.
+    if (m_startingUntil != Clock::time_point{} && !m_flushing) {
+        if (!starting())
+            m_startingUntil = {};
+        resound();
+    }
+    const std::int64_t point = playPoint();
+    bool busy = false;
+    bool empty = false;
+    std::int64_t heard = 0;
+    std::int64_t end = -1;
+    {
+        const std::lock_guard guard(m_guard);
+        m_timeline.heard(point, m_listener);
+        busy = m_timeline.busy();
+        empty = m_timeline.empty();
+        heard = m_timeline.heardPoint();
+        end = m_timeline.currentEnd();
+    }
+    // The next moment something is to be heard: a play's end, a pause's silence.
+    const auto untilHeard = [&](std::int64_t frame) -> Clock::duration {
+        const auto wait = std::chrono::microseconds((frame - heard) * 1'000'000 / m_rate) + EndSlack;
+        return std::clamp<Clock::duration>(wait, EndSlack, seldom);
+    };
+    if (m_startingUntil != Clock::time_point{} || m_flushing || m_behind)
+        return OftenTick;
+    if (busy || m_quietFrom < 0 || heard < m_quietFrom) {
+        m_quietHeard = false;
+        if (end >= 0)
+            return untilHeard(end);
+        return m_quietFrom >= 0 ? untilHeard(m_quietFrom) : seldom;
+    }
+    if (!m_quietHeard) {
+        m_quietHeard = true;
+        m_quietSince = now;
+        // A paused play waits corked; between plays the stream goes on with silence, so that a play queued
+        // late still finds the timeline moving with the sink.
+        if (!empty)
+            cork(true);
+    }
+    if (now - m_quietSince > IdleClose) {
+        closeStream();
+        m_rate = 0;
+    }
+    return seldom;
+}

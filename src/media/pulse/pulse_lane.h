@@ -1,0 +1,127 @@
+#pragma once
+
+#include "media/timeline/audio_lane.h"
+#include "media/timeline/lane_timeline.h"
+#include "media/pulse/pulse_audio_output.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct pa_operation;
+struct pa_stream;
+
+// One lane of the pulse output: a playback stream named by the lane, float stereo at the rate of the play
+// that opened it, with a deep buffer held by the server (no pre-buffering, started corked). The stream's
+// write requests render from the lane's timeline; the output's tick feeds it the play point (frames
+// written minus the stream's latency).
+//
+// A cut (play, stop, pause, resume) corks the stream (PulseAudio rewinds its sink on a cork, a flush alone
+// does not), flushes what it holds, rewinds the timeline to the play point and applies the command; once
+// the server has flushed it refills, and uncorks as soon as the new sound has begun, so it is heard at once
+// with the timeline's fade. A sink that cannot rewind (pipewire-pulse, a null sink with norewinds) still
+// plays what it had mixed, about one cycle of it. A pause corks again once its fade has been heard. The
+// stream closes once nothing has sounded for longer than the longest pause, and opens again when sound is
+// next needed.
+class PulseLane final : public AudioLane {
+public:
+    PulseLane(PulseAudioOutput& output, std::string name, Listener& listener);
+    ~PulseLane() override;
+    PulseLane(const PulseLane&) = delete;
+    PulseLane& operator=(const PulseLane&) = delete;
+
+    // play() plays at the rate that the last rateFor() gave.
+    int rateFor(int fileRate, bool queued) const override;
+    void play(AudioSource& source, std::uint64_t id, bool fadeIn) override;
+    bool queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) override;
+    void stop(std::uint64_t id) override;
+    void setPaused(std::uint64_t id, bool paused) override;
+    std::int64_t heardFrames(std::uint64_t id) const override;
+
+    // For the output, with the main loop's lock held.
+    // The context is ready: the stream, when the lane wants one.
+    void contextReady();
+    // Main loop thread: the play point, the server's answers, the cork after a pause, the idle close.
+    // Returns how soon the lane wants the next tick: at the moment a play's end or a pause's silence is
+    // heard, often while it connects or starts, seldom otherwise.
+    PulseAudioOutput::Clock::duration tick(PulseAudioOutput::Clock::time_point now);
+    // Main loop thread: the output is lost; the lane drops its plays and keeps the reason to tell.
+    void lose(const std::string& reason);
+    // Event thread: drops the stream of a lost context.
+    void release();
+    bool wantsTicks() const { return m_stream != nullptr || m_rate != 0; }
+    // Event thread, no lock: the loss to tell, if one is pending (taken).
+    bool takeLoss(std::string& reason);
+    Listener& listener() const { return m_listener; }
+
+private:
+    void want(int rate);
+    void openStream();
+    void closeStream();
+    void cut();
+    void resound();
+    void fill(std::size_t bytes);
+    void startSound();
+    bool starting() const;
+    bool giveUp(bool overdue);
+    void cork(bool corked);
+    bool streamReady() const;
+    std::int64_t playPoint() const;
+
+    static void streamChanged(pa_stream* stream, void* self);
+    static void writable(pa_stream* stream, std::size_t bytes, void* self);
+    static void timingAnswered(pa_stream* stream, void* self);
+    static void flushed(pa_stream* stream, int success, void* self);
+    void dropFlushes();
+    static void timingAfterFlush(pa_stream* stream, int success, void* self);
+    void dropTimingAsk();
+    static void timingAsked(pa_stream* stream, int success, void* self);
+
+    PulseAudioOutput& m_output;
+    const std::string m_name;
+    Listener& m_listener;
+    // Event thread only: the rate the last rateFor() gave.
+    mutable int m_nextRate = 0;
+
+    // Under the main loop's lock. m_rate: the stream's rate, 0 while the lane wants none.
+    pa_stream* m_stream = nullptr;
+    int m_rate = 0;
+    // The rate of the last stream, for a paused play resumed after the idle close.
+    int m_lastRate = 0;
+    bool m_corked = true;
+    // Until when a sound that began is waited for before silence is written (see startSound()).
+    PulseAudioOutput::Clock::time_point m_startingUntil;
+    // The flushes the server has not done yet; no sound is written meanwhile.
+    std::vector<pa_operation*> m_flushes;
+    bool m_flushing = false;
+    // After a cut, until the timing asked for once the flush was done has come: where the stream stood.
+    pa_operation* m_timingAsk = nullptr;
+    bool m_timingStale = false;
+    std::int64_t m_cutPoint = 0;
+    PulseAudioOutput::Clock::time_point m_streamStarted;
+    PulseAudioOutput::Clock::time_point m_lastAnswer;
+    PulseAudioOutput::Clock::time_point m_lastTiming;
+    // The answers that found the stream playing since it was last uncorked, and when that was; where the
+    // stream stood when last corked.
+    int m_playingAnswers = 0;
+    std::int64_t m_corkPoint = 0;
+    PulseAudioOutput::Clock::time_point m_uncorkedAt;
+    bool m_asking = false;
+    PulseAudioOutput::Clock::time_point m_askedAt;
+    // The last fill wrote less than asked for: a sounding source had no more frames ready.
+    bool m_behind = false;
+    // A limit was found passed at the last tick.
+    bool m_doubting = false;
+    // The lane frame from which the stream holds only silence (-1 while it sounds), and since when that
+    // silence has been heard.
+    std::int64_t m_quietFrom = -1;
+    bool m_quietHeard = false;
+    PulseAudioOutput::Clock::time_point m_quietSince;
+
+    // The timeline and the loss not yet told: under m_guard, which is never held across a libpulse call.
+    mutable std::mutex m_guard;
+    LaneTimeline m_timeline;
+    bool m_lossPending = false;
+    std::string m_lossReason;
+};

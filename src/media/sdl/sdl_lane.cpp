@@ -1,0 +1,69 @@
+#include "media/sdl/sdl_lane.h"
+
+#include "media/sdl/sdl_audio_output.h"
+#include "media/sdl/sdl_conversion.h"
+
+namespace {
+
+// A cut's fade: 5 ms, short enough to be heard as at once, long enough not to click.
+constexpr std::size_t FadeFrames = MixRate / 200;
+// Nothing is taken back from SDL's device buffer, but a whole buffer is rendered before it is handed out
+// and taken as heard: the largest the output asks for.
+constexpr std::size_t HistoryFrames = 1024;
+
+} // namespace
+
+SdlLane::SdlLane(SdlAudioOutput& output, Listener& listener)
+    : m_output(output), m_timeline(HistoryFrames, FadeFrames) {
+    const SdlAudioOutput::Guard guard(m_output);
+    m_output.m_mixer.add(m_timeline, listener);
+}
+
+SdlLane::~SdlLane() {
+    const SdlAudioOutput::Guard guard(m_output);
+    m_output.m_mixer.remove(m_timeline);
+}
+
+int SdlLane::rateFor(int, bool) const {
+    return MixRate;
+}
+
+void SdlLane::play(AudioSource& source, std::uint64_t id, bool fadeIn) {
+    m_output.needSound();
+    {
+        const SdlAudioOutput::Guard guard(m_output);
+        m_timeline.play(source, id, fadeIn);
+    }
+    m_output.run();
+}
+
+bool SdlLane::queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) {
+    m_output.needSound();
+    bool queued = false;
+    {
+        const SdlAudioOutput::Guard guard(m_output);
+        queued = m_timeline.queue(source, id, gapFrames);
+    }
+    m_output.run();
+    return queued;
+}
+
+void SdlLane::stop(std::uint64_t id) {
+    const SdlAudioOutput::Guard guard(m_output);
+    m_timeline.stop(id);
+}
+
+void SdlLane::setPaused(std::uint64_t id, bool paused) {
+    if (!paused)
+        m_output.needSound();
+    {
+        const SdlAudioOutput::Guard guard(m_output);
+        m_timeline.setPaused(id, paused);
+    }
+    m_output.run();
+}
+
+std::int64_t SdlLane::heardFrames(std::uint64_t id) const {
+    const SdlAudioOutput::Guard guard(m_output);
+    return m_timeline.heardFrames(id);
+}

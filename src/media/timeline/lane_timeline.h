@@ -1,0 +1,95 @@
+#pragma once
+
+#include "media/timeline/audio_lane.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class AudioSource;
+
+// Where the plays of one lane sit on its frame timeline, and the sound they make there. Lane frames count
+// the frames rendered for the lane's stream from 0. The stream's owner renders what the stream asks for
+// (the write point moves on), tells how far the stream has been heard (the play point), and, where the
+// stream dropped what it held beyond a frame (a flush), rewinds the write point there: what was rendered
+// after it is rendered again, from the history of frames each play keeps from its play point on.
+//
+// - play() starts a play at the write point, cutting the current one (a fade out from the write point)
+//   and dropping the queued one. With `fadeIn` the new sound fades in.
+// - queue() places a play after the current one's last frame plus `gapFrames` of silence, once that last
+//   frame is rendered; until then it may be replaced. With no current play it is placed `gapFrames` after
+//   the last play's end, or at the write point where that is past.
+// - stop(), setPaused(): the cut fades from the write point; a paused play keeps its place, the frame
+//   after its fade, and goes on from there with a fade in.
+// - heard(): a play whose last frame is at or before the play point has ended (listener.playEnded); its
+//   queued successor becomes the current play.
+// Fades are a function of the play's own frames, so what is rendered again after a rewind is the same
+// sound; a song that plays to its end gets none.
+//
+// Not thread-safe: the lane's owner calls it under its own guard, the commands from the event thread and
+// render(), heard() and rewind() from the output's thread. Only the commands allocate; nothing waits.
+class LaneTimeline {
+public:
+    // `historyFrames`: the most the stream may hold beyond its play point; `fadeFrames`: a cut's length.
+    LaneTimeline(std::size_t historyFrames, std::size_t fadeFrames);
+    ~LaneTimeline();
+    LaneTimeline(const LaneTimeline&) = delete;
+    LaneTimeline& operator=(const LaneTimeline&) = delete;
+
+    void play(AudioSource& source, std::uint64_t id, bool fadeIn);
+    bool queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames);
+    // Once this returns the source is not read again: the fade's frames are read now, as far as ready.
+    void stop(std::uint64_t id);
+    void setPaused(std::uint64_t id, bool paused);
+    // The play's own frames heard so far (0 for a play not known or not yet heard).
+    std::int64_t heardFrames(std::uint64_t id) const;
+    // The same once the lane is heard up to `frame` (at least what heard() was last told).
+    std::int64_t heardFrames(std::uint64_t id, std::int64_t frame) const;
+    // Some play is neither paused nor ended, or a fade still sounds.
+    bool busy() const;
+    // No play is held at all.
+    bool empty() const;
+    // How many of the next `frames` lane frames render without a sounding play running short of its
+    // source's frames (a source decoding behind), reading the sources as far as ready.
+    std::size_t readyFrames(std::size_t frames) noexcept;
+    // The lane frame after the current play's last frame once that is rendered, -1 before (its owner
+    // looks in again when the end is heard).
+    std::int64_t currentEnd() const;
+    // Drops every play without a word (the output lost its device; the owner tells the listener).
+    void clear();
+
+    // Fills `out` with the next `frames` stereo frames at the write point, silence where nothing sounds,
+    // and moves the write point on. Returns whether any play gave a frame.
+    bool render(float* out, std::size_t frames) noexcept;
+    std::int64_t written() const { return m_written; }
+    std::int64_t heardPoint() const { return m_heard; }
+    // The stream has played every frame before `frame` (at most written(); a smaller value than before
+    // changes nothing).
+    void heard(std::int64_t frame, AudioLane::Listener& listener) noexcept;
+    // The stream dropped what it held from `frame` on (from the play point up to the write point).
+    void rewind(std::int64_t frame) noexcept;
+
+private:
+    struct Play;
+
+    // At most the history's frames.
+    bool renderPart(float* out, std::size_t frames) noexcept;
+    Play* find(std::uint64_t id) const;
+    void place(Play& next, std::int64_t after);
+    void retire(std::unique_ptr<Play>& play);
+    void bury(std::unique_ptr<Play>& play) noexcept;
+
+    const std::size_t m_historyFrames;
+    const std::size_t m_fadeFrames;
+    std::int64_t m_written = 0;
+    std::int64_t m_heard = 0;
+    // The lane frame after the last play that ended, for a queue() that comes after it: -1 for none.
+    std::int64_t m_lastEnd = -1;
+    std::unique_ptr<Play> m_current;
+    std::unique_ptr<Play> m_queued;
+    // Plays cut off while their fade out may still be rendered again.
+    std::vector<std::unique_ptr<Play>> m_fading;
+    // Plays the output's thread is done with, freed by the next command.
+    std::vector<std::unique_ptr<Play>> m_finished;
+};

@@ -1,0 +1,666 @@
+#include "media/timeline/audio_source.h"
+#include "media/chosen_audio_output.h"
+#include "media/timeline/pause_limit.h"
+#include "media/pulse/pulse_audio_output.h"
+#include "support/child_process.h"
+#include "support/event_loop.h"
+#include "support/half_core_load.h"
+#include "support/program_stop.h"
+#include "support/scoped_environment.h"
+#include "support/sink_recording.h"
+#include "support/sound_server.h"
+#include "support/temp_dir.h"
+
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+// The pulse output against real servers, each a private one started by the test with a null sink whose
+// monitor is recorded: PulseAudio, and PipeWire through pipewire-pulse. A test skips only when its server
+// cannot start here.
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Counter song `song` (see writeCounterSong) as float frames, all ready: what the file source gives for a
+// 16-bit file at the sink's rate.
+class CounterSource : public AudioSource {
+public:
+    CounterSource(int song, std::int64_t frames, std::int64_t first = 0)
+        : m_song(song), m_frames(frames), m_next(first) {}
+
+    std::size_t read(float* samples, std::size_t frames) noexcept override {
+        const auto count = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(frames), m_frames - m_next));
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::int64_t index =
+                (static_cast<std::int64_t>(m_song) << 22) + m_next + static_cast<std::int64_t>(i);
+            samples[2 * i] = static_cast<float>((index & 0x3FFF) + 1) / 32768.0f;
+            samples[2 * i + 1] = static_cast<float>(((index >> 14) & 0x3FFF) + 1) / 32768.0f;
+        }
+        m_next += static_cast<std::int64_t>(count);
+        return count;
+    }
+    bool exhausted() const noexcept override { return m_next == m_frames; }
+
+private:
+    int m_song;
+    std::int64_t m_frames;
+    std::int64_t m_next;
+};
+
+// What the lane tells, from the output's thread and the event thread.
+class Listener : public AudioLane::Listener {
+public:
+    void playEnded(std::uint64_t id) noexcept override {
+        const std::lock_guard guard(m_guard);
+        m_ended.push_back(id);
+    }
+    void lost(const std::string& reason) override {
+        const std::lock_guard guard(m_guard);
+        m_losses.push_back(reason);
+    }
+    bool ended(std::uint64_t id) const {
+        const std::lock_guard guard(m_guard);
+        return std::find(m_ended.begin(), m_ended.end(), id) != m_ended.end();
+    }
+    std::vector<std::string> losses() const {
+        const std::lock_guard guard(m_guard);
+        return m_losses;
+    }
+
+private:
+    mutable std::mutex m_guard;
+    std::vector<std::uint64_t> m_ended;
+    std::vector<std::string> m_losses;
+};
+
+// A long song and the song list's lane of a pulse output, ready to play it.
+struct SongOnTheList {
+    CounterSource song{0, 44100 * 30};
+    PulseAudioOutput output;
+    Listener listener;
+    std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
+};
+
+// Starts `source` on `lane` at the rate of the tests' sinks.
+void start(AudioLane& lane, AudioSource& source, std::uint64_t id, bool fadeIn = false) {
+    lane.rateFor(44100, false);
+    lane.play(source, id, fadeIn);
+}
+// The same, and waits until 300 ms of it have been heard.
+bool startHeard(AudioLane& lane, AudioSource& source, std::uint64_t id) {
+    start(lane, source, id);
+    return runEventLoopUntil([&] { return lane.heardFrames(id) > 44100 * 3 / 10; }, 3000);
+}
+
+struct ServerSetup {
+    const char* name;
+    SoundServer::Kind kind;
+};
+void PrintTo(const ServerSetup& setup, std::ostream* out) {
+    *out << setup.name;
+}
+
+std::string describe(const Hearing& hearing) {
+    std::string text;
+    for (const HeardSong& song : hearing.songs)
+        text += "song " + std::to_string(song.song) + " from " + std::to_string(song.firstSongFrame) + ", " +
+                std::to_string(song.frames) + " frames, " + std::to_string(song.lostFrames) + " lost; ";
+    for (const std::int64_t pause : hearing.pauses)
+        text += "pause " + std::to_string(pause) + "; ";
+    return text;
+}
+const ServerSetup servers[] = {{"PulseAudio", SoundServer::Kind::PulseAudio},
+                               {"PipeWirePulse", SoundServer::Kind::PipeWire}};
+
+class PulseOutputTest : public ::testing::TestWithParam<ServerSetup> {
+protected:
+    static constexpr int Rate = 44100;
+
+    PulseOutputTest() : server(GetParam().kind, Rate), client(server, "dummy") {}
+
+    std::int64_t frames(int ms) const { return static_cast<std::int64_t>(ms) * Rate / 1000; }
+
+    SoundServer server;
+    SoundServer::Client client;
+};
+
+// Songs queued one after another with the pauses between them: each reaches the sink whole, sample for
+// sample, and the silence between two is the interval to the frame.
+TEST_P(PulseOutputTest, SongsArriveWholeWithPausesExactToTheFrame) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    ASSERT_TRUE(server.startRecording());
+    const std::vector<int> pausesMs{0, 500, 2000, 10000};
+    const std::int64_t songFrames = frames(1500);
+    std::vector<std::unique_ptr<CounterSource>> songs;
+    for (int song = 0; song <= static_cast<int>(pausesMs.size()); ++song)
+        songs.push_back(std::make_unique<CounterSource>(song, songFrames));
+    {
+        PulseAudioOutput output;
+        Listener listener;
+        const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
+        ASSERT_EQ(lane->rateFor(Rate, false), Rate);
+        lane->play(*songs[0], 1, false);
+        for (std::size_t next = 1; next < songs.size(); ++next) {
+            ASSERT_EQ(lane->rateFor(Rate, true), Rate);
+            ASSERT_TRUE(lane->queue(*songs[next], next + 1, frames(pausesMs[next - 1])));
+            ASSERT_TRUE(runEventLoopUntil([&] { return listener.ended(next); },
+                                          3000 + (next > 1 ? pausesMs[next - 2] : 0)))
+                << "song " << next << " did not end";
+        }
+        ASSERT_TRUE(runEventLoopUntil([&] { return listener.ended(songs.size()); }, 3000 + pausesMs.back()));
+        EXPECT_TRUE(listener.losses().empty());
+        runEventLoopFor(300);
+    }
+    const Hearing hearing = hear(server.stopRecording(), true);
+    ASSERT_EQ(hearing.songs.size(), songs.size()) << describe(hearing);
+    for (std::size_t song = 0; song < songs.size(); ++song) {
+        ASSERT_TRUE(hearing.songs[song].found) << "song " << song << " was not heard";
+        EXPECT_EQ(hearing.songs[song].firstSongFrame, 0) << "song " << song;
+        EXPECT_EQ(hearing.songs[song].frames, songFrames) << "song " << song;
+        EXPECT_EQ(hearing.songs[song].lostFrames, 0) << "song " << song;
+    }
+    ASSERT_EQ(hearing.pauses.size(), pausesMs.size());
+    for (std::size_t pause = 0; pause < pausesMs.size(); ++pause)
+        EXPECT_EQ(hearing.pauses[pause], frames(pausesMs[pause])) << pausesMs[pause] << " ms";
+}
+
+// The stretches of song `song` longer than a fade, in the recording that heard it in the fewest: a block one
+// recorder lost on its way from the monitor splits a stretch of its own.
+std::vector<HeardStretch> songStretches(const std::vector<std::vector<std::int16_t>>& recordings, int song) {
+    std::vector<HeardStretch> fewest;
+    for (const auto& recording : recordings) {
+        std::vector<HeardStretch> stretches = counterStretches(recording);
+        std::erase_if(stretches, [&](const HeardStretch& s) { return s.song != song || s.frames() <= 100; });
+        if (fewest.empty() || (!stretches.empty() && stretches.size() < fewest.size()))
+            fewest = std::move(stretches);
+    }
+    return fewest;
+}
+std::string describe(const std::vector<HeardStretch>& stretches) {
+    std::string text;
+    for (const HeardStretch& s : stretches)
+        text += "[" + std::to_string(s.firstSongFrame) + ", " +
+                std::to_string(s.firstSongFrame + s.frames()) + ") at " + std::to_string(s.firstFrame) + "; ";
+    return text;
+}
+std::int64_t endOf(const HeardStretch& stretch) {
+    return stretch.firstSongFrame + stretch.frames();
+}
+
+// The bounds a recording missed, one line each: empty when it met them all.
+class Misses {
+public:
+    void within(const char* what, std::int64_t actual, std::int64_t low, std::int64_t high) {
+        if (actual < low || actual > high)
+            m_text += std::string(what) + ": " + std::to_string(actual) + " not in [" + std::to_string(low) +
+                      ", " + std::to_string(high) + "]\n";
+    }
+    void near(const char* what, std::int64_t actual, std::int64_t expected, std::int64_t slack) {
+        within(what, actual, expected - slack, expected + slack);
+    }
+    void add(const std::string& miss) { m_text += miss + "\n"; }
+    const std::string& text() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+// Pause, resume, a seek and a stop, each heard at once whatever the server holds: the song stops sounding
+// where the lane says it has been heard (within a bound far below the buffer's second), a resume goes on
+// from the frame the pause held, the seek sounds from its new place on, and a song started after the stop
+// is heard whole. A run that misses a bound is played once more before the test fails: PipeWire without
+// real-time priority is now and then a cycle late under the machine's other load; a fault of the
+// program's own misses in both.
+TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    const std::int64_t slack = frames(100);
+    const std::int64_t seekBy = frames(3000);
+    const auto playCuts = [&] {
+        Misses misses;
+        if (!server.startRecording()) {
+            misses.add("the recording did not start");
+            return misses.text();
+        }
+        CounterSource song(0, frames(20000));
+        std::unique_ptr<CounterSource> moved;
+        CounterSource after(1, frames(500));
+        std::int64_t pausedAt = 0;
+        std::int64_t seekedFrom = 0;
+        std::int64_t stoppedAt = 0;
+        {
+            PulseAudioOutput output;
+            Listener listener;
+            const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
+            const auto heardWithin = [&](std::uint64_t id, std::int64_t beyond) {
+                return runEventLoopUntil([&] { return lane->heardFrames(id) > beyond; }, 3000);
+            };
+            start(*lane, song, 1);
+            if (!heardWithin(1, frames(1000))) {
+                misses.add("the song was not heard");
+                return misses.text();
+            }
+            pausedAt = lane->heardFrames(1);
+            lane->setPaused(1, true);
+            runEventLoopFor(1000);
+            lane->setPaused(1, false);
+            if (!heardWithin(1, pausedAt + frames(1000))) {
+                misses.add("the resume was not heard");
+                return misses.text();
+            }
+            seekedFrom = lane->heardFrames(1);
+            moved = std::make_unique<CounterSource>(0, frames(20000), seekedFrom + seekBy);
+            start(*lane, *moved, 2, true);
+            if (!heardWithin(2, frames(1000))) {
+                misses.add("the seek was not heard");
+                return misses.text();
+            }
+            stoppedAt = seekedFrom + seekBy + lane->heardFrames(2);
+            lane->stop(2);
+            runEventLoopFor(1000);
+            start(*lane, after, 3);
+            if (!runEventLoopUntil([&] { return listener.ended(3); }, 3000))
+                misses.add("the song after the stop did not end");
+            for (const std::string& loss : listener.losses())
+                misses.add("lost: " + loss);
+        }
+        runEventLoopFor(300);
+        const auto recordings = server.stopRecording();
+        const std::vector<HeardStretch> heard = songStretches(recordings, 0);
+        if (heard.size() != 3) {
+            misses.add("not three stretches: " + describe(heard));
+            return misses.text();
+        }
+        misses.near("the song's start", heard[0].firstSongFrame, 0, 0);
+        misses.near("the pause", endOf(heard[0]), pausedAt, slack);
+        misses.within("the pause's silence", heard[1].firstFrame - heard[0].endFrame, frames(1000) - slack,
+                      std::numeric_limits<std::int64_t>::max());
+        // A sink that does not rewind (this null sink, PipeWire's) plays on what it had mixed already.
+        misses.near("the resume", heard[1].firstSongFrame, endOf(heard[0]), slack);
+        misses.near("the seek's start", endOf(heard[1]), seekedFrom, slack);
+        misses.within("the seek's new place", heard[2].firstSongFrame, seekedFrom + seekBy,
+                      seekedFrom + seekBy + frames(20) - 1);
+        // At once, not after the second the server holds (PipeWire starts a stream
+        // again at its next cycle, up to a quantum later, and a sanitizer's build is slower); the benchmark
+        // times it.
+        misses.within("the seek sounds at once", heard[2].firstFrame - heard[1].endFrame, 0, frames(250) - 1);
+        misses.near("the stop", endOf(heard[2]), stoppedAt, slack);
+        const Hearing next = hear(recordings, true);
+        if (next.songs.size() != 2) {
+            misses.add("not two songs: " + describe(next));
+            return misses.text();
+        }
+        misses.near("the next song's start", next.songs[1].firstSongFrame, 0, 0);
+        misses.near("the next song's frames", next.songs[1].frames, frames(500), 0);
+        misses.near("the next song's lost frames", next.songs[1].lostFrames, 0, 0);
+        return misses.text();
+    };
+    std::string missed = playCuts();
+    if (!missed.empty()) {
+        std::cerr << "missed, played again:\n" << missed;
+        missed = playCuts();
+    }
+    EXPECT_EQ(missed, "");
+}
+
+// Under half-core load, and with the program stopped for 300 ms mid-song, every frame of the song reaches
+// the sink: the server's buffer covers both. A song that drops out is played once more before the test
+// fails: PipeWire runs without real-time priority on a machine like this one, and the load can starve the
+// server itself now and then; a dropout of the program's own shows in both plays.
+TEST_P(PulseOutputTest, NoDropoutUnderLoadOrAStoppedProgram) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    const HalfCoreLoad load;
+    const std::int64_t songFrames = frames(6000);
+    const auto playOnce = [&](Hearing& hearing) {
+        ASSERT_TRUE(server.startRecording());
+        CounterSource song(0, songFrames);
+        {
+            PulseAudioOutput output;
+            Listener listener;
+            const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
+            start(*lane, song, 1);
+            ASSERT_TRUE(runEventLoopUntil([&] { return lane->heardFrames(1) > frames(2000); }, 4000));
+            stopThisProgramFor(300);
+            ASSERT_TRUE(runEventLoopUntil([&] { return listener.ended(1); }, 8000));
+            EXPECT_TRUE(listener.losses().empty());
+            runEventLoopFor(300);
+        }
+        hearing = hear(server.stopRecording(), true);
+    };
+    const auto whole = [&](const Hearing& hearing) {
+        return hearing.songs.size() == 1 && hearing.songs[0].found && hearing.songs[0].firstSongFrame == 0 &&
+               hearing.songs[0].frames == songFrames && hearing.songs[0].lostFrames == 0;
+    };
+    Hearing hearing;
+    playOnce(hearing);
+    if (!whole(hearing)) {
+        std::cerr << "a dropout, played again: " << describe(hearing) << "\n";
+        playOnce(hearing);
+    }
+    ASSERT_EQ(hearing.songs.size(), 1u) << describe(hearing);
+    ASSERT_TRUE(hearing.songs[0].found);
+    EXPECT_EQ(hearing.songs[0].firstSongFrame, 0);
+    EXPECT_EQ(hearing.songs[0].frames, songFrames);
+    EXPECT_EQ(hearing.songs[0].lostFrames, 0) << describe(hearing);
+}
+
+// The program itself held for longer than the server's buffer and every limit on the server's answers (a
+// debugger, a machine that swaps): the sound drops out, but the server answered all along and is not given
+// up; the song plays on.
+TEST_P(PulseOutputTest, AProgramHeldLongIsNotTakenForALostServer) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    SongOnTheList playing;
+    ASSERT_TRUE(startHeard(*playing.lane, playing.song, 1));
+    stopThisProgramFor(1500);
+    const std::int64_t heldAt = playing.lane->heardFrames(1);
+    EXPECT_TRUE(runEventLoopUntil([&] { return playing.lane->heardFrames(1) > heldAt + frames(500); }, 2000))
+        << "the song plays on";
+    EXPECT_TRUE(playing.listener.losses().empty()) << playing.listener.losses().front();
+}
+
+// A source that gives nothing for a while after `stallAt` frames (a share that stalls, a disk that sleeps),
+// then goes on.
+class StallingSource : public AudioSource {
+public:
+    StallingSource(std::int64_t frames, std::int64_t stallAt, std::chrono::milliseconds stall)
+        : m_song(0, frames), m_stallAt(stallAt), m_stall(stall) {}
+    std::size_t read(float* samples, std::size_t frames) noexcept override {
+        if (m_given >= m_stallAt && m_stallEnds == Clock::time_point{})
+            m_stallEnds = Clock::now() + m_stall;
+        if (m_stallEnds != Clock::time_point{} && Clock::now() < m_stallEnds)
+            return 0;
+        if (m_given < m_stallAt)
+            frames = std::min<std::size_t>(frames, static_cast<std::size_t>(m_stallAt - m_given));
+        const std::size_t given = m_song.read(samples, frames);
+        m_given += static_cast<std::int64_t>(given);
+        return given;
+    }
+    bool exhausted() const noexcept override { return m_song.exhausted(); }
+
+private:
+    CounterSource m_song;
+    const std::int64_t m_stallAt;
+    const std::chrono::milliseconds m_stall;
+    std::int64_t m_given = 0;
+    Clock::time_point m_stallEnds{};
+};
+
+// A source that stalls for less than the server holds is waited for, not heard: the song reaches the sink
+// in one piece.
+TEST_P(PulseOutputTest, AShortStallOfTheSourceIsNotHeard) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    ASSERT_TRUE(server.startRecording());
+    StallingSource song(frames(4000), frames(2000), std::chrono::milliseconds(400));
+    {
+        PulseAudioOutput output;
+        Listener listener;
+        const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
+        start(*lane, song, 1);
+        ASSERT_TRUE(runEventLoopUntil([&] { return listener.ended(1); }, 8000));
+        EXPECT_TRUE(listener.losses().empty());
+        runEventLoopFor(300);
+    }
+    const std::vector<HeardStretch> heard = songStretches(server.stopRecording(), 0);
+    ASSERT_EQ(heard.size(), 1u) << describe(heard);
+    EXPECT_EQ(heard[0].firstSongFrame, 0);
+    EXPECT_EQ(heard[0].frames(), frames(4000));
+}
+
+// A sink input as `pactl list sink-inputs` shows it.
+struct SinkInput {
+    std::string index;
+    std::string sink;
+    std::map<std::string, std::string> properties;
+};
+std::vector<SinkInput> sinkInputs(SoundServer& server) {
+    std::map<std::string, std::string> sinkNames;
+    std::istringstream sinks(server.pactlText({"list", "short", "sinks"}));
+    for (std::string line; std::getline(sinks, line);) {
+        std::istringstream fields(line);
+        std::string index;
+        std::string name;
+        fields >> index >> name;
+        sinkNames[index] = name;
+    }
+    std::vector<SinkInput> inputs;
+    std::istringstream text(server.pactlText({"list", "sink-inputs"}));
+    for (std::string line; std::getline(text, line);) {
+        const auto trimmed = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
+        if (trimmed.rfind("Sink Input #", 0) == 0) {
+            inputs.push_back(SinkInput{trimmed.substr(12), {}, {}});
+        } else if (!inputs.empty() && trimmed.rfind("Sink: ", 0) == 0) {
+            inputs.back().sink = sinkNames[trimmed.substr(6)];
+        } else if (const auto equals = trimmed.find(" = \"");
+                   !inputs.empty() && equals != std::string::npos) {
+            inputs.back().properties[trimmed.substr(0, equals)] =
+                trimmed.substr(equals + 4, trimmed.size() - equals - 5);
+        }
+    }
+    return inputs;
+}
+const SinkInput* named(const std::vector<SinkInput>& inputs, const std::string& name) {
+    for (const SinkInput& input : inputs)
+        if (input.properties.count("media.name") != 0 && input.properties.at("media.name") == name)
+            return &input;
+    return nullptr;
+}
+
+// Both players of the program, each sounding on a lane of its own.
+struct TwoPlayers {
+    explicit TwoPlayers(AudioOutput& output)
+        : songList(output.openLane("Song list", listener)), preview(output.openLane("Preview", listener)) {
+        start(*songList, songListSong, 1);
+        start(*preview, previewSong, 2);
+    }
+    Listener listener;
+    CounterSource songListSong{0, 44100 * 30};
+    CounterSource previewSong{1, 44100 * 30};
+    std::unique_ptr<AudioLane> songList;
+    std::unique_ptr<AudioLane> preview;
+};
+
+std::vector<SinkInput> bothStreams(SoundServer& server) {
+    std::vector<SinkInput> inputs;
+    runEventLoopUntil(
+        [&] {
+            inputs = sinkInputs(server);
+            return named(inputs, "Song list") != nullptr && named(inputs, "Preview") != nullptr;
+        },
+        3000);
+    return inputs;
+}
+
+// The desktop's sound settings show each player as a stream of its own, named for the user, with the
+// program's name, icon and role.
+TEST_P(PulseOutputTest, EachPlayerIsANamedStream) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    PulseAudioOutput output;
+    const TwoPlayers players(output);
+    const std::vector<SinkInput> inputs = bothStreams(server);
+    EXPECT_EQ(inputs.size(), 2u);
+    for (const char* name : {"Song list", "Preview"}) {
+        const SinkInput* input = named(inputs, name);
+        ASSERT_NE(input, nullptr) << name;
+        EXPECT_EQ(input->properties.at("application.name"), "Tunedeck") << name;
+        EXPECT_EQ(input->properties.at("application.icon_name"), "tunedeck") << name;
+        EXPECT_EQ(input->properties.at("media.role"), "music") << name;
+        EXPECT_EQ(input->sink, "tunedeck") << name;
+    }
+}
+
+// A user who moves the preview to other speakers finds it there after a restart, while the song list
+// stays where it was. PulseAudio remembers each stream by its own identity (module-stream-restore).
+TEST_P(PulseOutputTest, TheMovedPreviewStaysMovedAfterARestart) {
+    // WirePlumber 0.4 remembers a stream's output by the first of its media.role, application.id,
+    // application.name... that it has, so both players, of one role, share one memory there.
+    if (GetParam().kind == SoundServer::Kind::PipeWire)
+        GTEST_SKIP() << "WirePlumber keeps one output for all streams of the role music";
+    ASSERT_TRUE(server.start()) << server.reason();
+    ASSERT_TRUE(server.pactl({"load-module", "module-stream-restore"}));
+    ASSERT_TRUE(server.pactl({"load-module", "module-null-sink", "sink_name=headphones", "rate=44100",
+                              "format=s16le", "channels=2"}));
+    {
+        PulseAudioOutput output;
+        const TwoPlayers players(output);
+        const std::vector<SinkInput> inputs = bothStreams(server);
+        const SinkInput* preview = named(inputs, "Preview");
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(server.pactl({"move-sink-input", preview->index, "headphones"}));
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                const std::vector<SinkInput> now = sinkInputs(server);
+                const SinkInput* moved = named(now, "Preview");
+                return moved != nullptr && moved->sink == "headphones";
+            },
+            3000));
+        // WirePlumber keeps what it learned after a second.
+        runEventLoopFor(1500);
+    }
+    ASSERT_TRUE(runEventLoopUntil([&] { return server.streams() == 0; }, 3000));
+    PulseAudioOutput restarted;
+    const TwoPlayers players(restarted);
+    const std::vector<SinkInput> inputs = bothStreams(server);
+    ASSERT_NE(named(inputs, "Preview"), nullptr);
+    ASSERT_NE(named(inputs, "Song list"), nullptr);
+    EXPECT_EQ(named(inputs, "Preview")->sink, "headphones");
+    EXPECT_EQ(named(inputs, "Song list")->sink, "tunedeck");
+}
+
+// How long a call takes, for a generous check that it did not hang on the server.
+template <typename Call> std::chrono::milliseconds timed(Call&& call) {
+    const Clock::time_point start = Clock::now();
+    call();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+constexpr std::chrono::milliseconds HangLimit(1000);
+
+// A short song played on `lane` reaches the sink whole.
+void expectSoundsWhole(SoundServer& server, AudioLane& lane, Listener& listener, std::uint64_t id) {
+    ASSERT_TRUE(server.startRecording());
+    CounterSource song(0, 44100 / 2);
+    start(lane, song, id);
+    EXPECT_TRUE(runEventLoopUntil([&] { return listener.ended(id); }, 4000)) << "the play did not end";
+    runEventLoopFor(300);
+    const Hearing hearing = hear(server.stopRecording(), true);
+    ASSERT_EQ(hearing.songs.size(), 1u);
+    EXPECT_TRUE(hearing.songs[0].found) << describe(hearing);
+    EXPECT_EQ(hearing.songs[0].frames, 44100 / 2) << describe(hearing);
+    EXPECT_EQ(hearing.songs[0].lostFrames, 0) << describe(hearing);
+}
+
+// Nothing is kept open at the server once the music is over: the stream goes once nothing has sounded for
+// longer than the longest pause between songs, and comes back for the next play.
+TEST_P(PulseOutputTest, TheStreamGoesAfterTheLongestPauseAndComesBackForTheNextPlay) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    PulseAudioOutput output;
+    Listener listener;
+    const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
+    CounterSource song(0, frames(300));
+    start(*lane, song, 1);
+    ASSERT_TRUE(runEventLoopUntil([&] { return listener.ended(1); }, 3000));
+    EXPECT_EQ(server.streams(), 1);
+    runEventLoopFor(LongestPauseMs - 1000);
+    EXPECT_EQ(server.streams(), 1) << "closed within the longest pause";
+    EXPECT_TRUE(runEventLoopUntil([&] { return server.streams() == 0; }, 3000)) << "still open";
+    expectSoundsWhole(server, *lane, listener, 2);
+}
+
+// A server that stops answering (SIGSTOP, as a wedged one): no command waits on it, the loss is told within
+// a second, a play while it still hangs is lost again, and once it answers again the next play sounds. The
+// output goes without waiting on it too.
+TEST_P(PulseOutputTest, AStoppedServerHoldsNoCommand) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    CounterSource song(0, frames(30000));
+    CounterSource other(1, frames(30000));
+    {
+        PulseAudioOutput output;
+        Listener listener;
+        const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
+        ASSERT_TRUE(startHeard(*lane, song, 1));
+        server.signal(SIGSTOP);
+        const auto stoppedAt = Clock::now();
+        EXPECT_LT(timed([&] { lane->setPaused(1, true); }), HangLimit) << "Pause";
+        EXPECT_LT(timed([&] { lane->setPaused(1, false); }), HangLimit) << "Resume";
+        EXPECT_LT(timed([&] { lane->stop(1); }), HangLimit) << "Stop";
+        EXPECT_LT(timed([&] { start(*lane, other, 2); }), HangLimit) << "Play";
+        ASSERT_TRUE(runEventLoopUntil([&] { return !listener.losses().empty(); }, 3000)) << "no loss told";
+        EXPECT_LT(Clock::now() - stoppedAt, std::chrono::seconds(1)) << "the loss told within a second";
+        EXPECT_EQ(listener.losses().size(), 1u);
+        EXPECT_LT(timed([&] { start(*lane, other, 3); }), HangLimit) << "Play after the loss";
+        ASSERT_TRUE(runEventLoopUntil([&] { return listener.losses().size() == 2; }, 3000))
+            << "the server still hangs";
+        server.signal(SIGCONT);
+        expectSoundsWhole(server, *lane, listener, 4);
+    }
+    std::unique_ptr<PulseAudioOutput> output = std::make_unique<PulseAudioOutput>();
+    Listener listener;
+    std::unique_ptr<AudioLane> lane = output->openLane("Song list", listener);
+    ASSERT_TRUE(startHeard(*lane, song, 5));
+    server.signal(SIGSTOP);
+    EXPECT_LT(timed([&] {
+                  lane.reset();
+                  output.reset();
+              }),
+              HangLimit)
+        << "the output's end";
+    server.signal(SIGCONT);
+}
+
+// A server killed while a song plays: the loss is told, and once a server is back the next play sounds.
+TEST_P(PulseOutputTest, AKilledServerIsToldAndTheNextPlaySoundsOnANewOne) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    SongOnTheList playing;
+    ASSERT_TRUE(startHeard(*playing.lane, playing.song, 1));
+    server.kill();
+    ASSERT_TRUE(runEventLoopUntil([&] { return !playing.listener.losses().empty(); }, 3000))
+        << "no loss told";
+    EXPECT_EQ(playing.listener.losses().size(), 1u);
+    EXPECT_EQ(playing.lane->heardFrames(1), 0) << "the lane holds no play";
+    ASSERT_TRUE(server.start()) << server.reason();
+    expectSoundsWhole(server, *playing.lane, playing.listener, 2);
+    EXPECT_EQ(playing.listener.losses().size(), 1u);
+}
+
+// The program's output plays through the pulse server where one answers, and keeps to SDL where the tests
+// name SDL's dummy or disk driver.
+TEST(ChosenOutput, PlaysThroughThePulseServerUnlessSdlsTestDriverIsNamed) {
+    struct Case {
+        const char* driver;
+        int streams;
+    };
+    for (const Case& test : {Case{nullptr, 1}, Case{"dummy", 0}, Case{"disk", 0}}) {
+        SoundServer server(SoundServer::Kind::PulseAudio);
+        if (!server.start())
+            GTEST_SKIP() << server.reason();
+        const SoundServer::Client client(server, test.driver != nullptr ? test.driver : "dummy");
+        const TempDir dir;
+        const ScopedEnvironment diskFile("SDL_DISKAUDIOFILE", dir.file("disk.raw"));
+        std::unique_ptr<ScopedEnvironment> noDriver;
+        if (test.driver == nullptr)
+            noDriver = std::make_unique<ScopedEnvironment>("SDL_AUDIODRIVER");
+        CounterSource song(0, 44100 * 10);
+        ChosenAudioOutput output;
+        Listener listener;
+        const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
+        start(*lane, song, 1);
+        EXPECT_TRUE(runEventLoopUntil([&] { return lane->heardFrames(1) > 4410; }, 3000));
+        const std::vector<SinkInput> inputs = sinkInputs(server);
+        EXPECT_EQ(static_cast<int>(inputs.size()), test.streams) << (test.driver ? test.driver : "no driver");
+        if (test.streams > 0) {
+            EXPECT_NE(named(inputs, "Song list"), nullptr);
+        }
+        lane->stop(1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PulseOutputTest, ::testing::ValuesIn(servers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,270 @@
+#include "media/timeline/audio_source.h"
+#include "media/timeline/lane_timeline.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t Fade = 16;
+constexpr std::size_t History = 4096;
+
+// Frame n of source k reads k * 100000 + n + 1 on both channels, so that every frame tells whose and which
+// it is; `ready` frames at most are ready at a time.
+class CounterSource : public AudioSource {
+public:
+    CounterSource(int song, std::int64_t frames) : m_song(song), m_frames(frames) {}
+
+    std::size_t read(float* samples, std::size_t frames) noexcept override {
+        ++reads;
+        const auto count =
+            static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(frames), ready()));
+        for (std::size_t i = 0; i < count; ++i)
+            samples[2 * i] = samples[2 * i + 1] = value(m_next + static_cast<std::int64_t>(i));
+        m_next += static_cast<std::int64_t>(count);
+        return count;
+    }
+    bool exhausted() const noexcept override { return m_next == m_frames; }
+
+    float value(std::int64_t frame) const { return static_cast<float>(m_song * 100000 + frame + 1); }
+    std::int64_t ready() const { return std::min(m_frames, readyUntil) - m_next; }
+
+    std::int64_t readyUntil = INT64_MAX;
+    int reads = 0;
+
+private:
+    int m_song;
+    std::int64_t m_frames;
+    std::int64_t m_next = 0;
+};
+
+class EndRecorder : public AudioLane::Listener {
+public:
+    void playEnded(std::uint64_t id) noexcept override { ended.push_back(id); }
+    void lost(const std::string&) override {}
+    std::vector<std::uint64_t> ended;
+};
+
+// A stream that plays at once what is rendered for it: the left channel of every frame.
+struct Stream {
+    LaneTimeline timeline{History, Fade};
+    EndRecorder listener;
+    std::vector<float> heard;
+
+    void run(std::int64_t frames, std::size_t chunk) {
+        std::vector<float> buffer(chunk * 2);
+        for (std::int64_t done = 0; done < frames; done += static_cast<std::int64_t>(chunk)) {
+            timeline.render(buffer.data(), chunk);
+            for (std::size_t i = 0; i < chunk; ++i)
+                heard.push_back(buffer[2 * i]);
+            timeline.heard(timeline.written(), listener);
+        }
+    }
+};
+
+// Where the frames of `source` are in what was heard: the first and the one after the last.
+std::pair<std::int64_t, std::int64_t> placeOf(const std::vector<float>& heard, const CounterSource& source,
+                                              std::int64_t frames) {
+    std::int64_t first = -1;
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        if (heard[i] == source.value(0))
+            first = static_cast<std::int64_t>(i);
+    if (first < 0)
+        return {-1, -1};
+    for (std::int64_t n = 0; n < frames; ++n)
+        if (heard[static_cast<std::size_t>(first + n)] != source.value(n))
+            return {first, first + n};
+    return {first, first + frames};
+}
+
+TEST(LaneTimeline, APlayIsHeardWholeAndEndsOnceItsLastFrameIsHeard) {
+    for (const std::size_t chunk : {1u, 7u, 256u, 1000u, 1500u}) {
+        SCOPED_TRACE(chunk);
+        Stream stream;
+        CounterSource song(1, 1000);
+        stream.timeline.play(song, 1, false);
+        stream.run(999, chunk);
+        if (stream.heard.size() < 1000) {
+            EXPECT_TRUE(stream.listener.ended.empty());
+        }
+        stream.run(1500, chunk);
+        EXPECT_EQ(placeOf(stream.heard, song, 1000), std::make_pair(std::int64_t{0}, std::int64_t{1000}));
+        EXPECT_EQ(stream.listener.ended, std::vector<std::uint64_t>{1});
+        EXPECT_EQ(stream.timeline.heardFrames(1), 0) << "an ended play is no longer held";
+        EXPECT_TRUE(stream.timeline.empty());
+    }
+}
+
+TEST(LaneTimeline, AQueuedPlayFollowsAfterExactlyItsGap) {
+    for (const std::int64_t gap : {0, 1, 441, 22050})
+        for (const std::size_t chunk : {64u, 1024u, 4096u}) {
+            SCOPED_TRACE(testing::Message() << "gap " << gap << ", chunk " << chunk);
+            Stream stream;
+            CounterSource first(1, 700);
+            CounterSource second(2, 300);
+            stream.timeline.play(first, 1, false);
+            ASSERT_TRUE(stream.timeline.queue(second, 2, gap));
+            stream.run(700 + gap + 300 + 4096, chunk);
+            const auto one = placeOf(stream.heard, first, 700);
+            const auto two = placeOf(stream.heard, second, 300);
+            EXPECT_EQ(one.second - one.first, 700);
+            EXPECT_EQ(two.second - two.first, 300);
+            EXPECT_EQ(two.first - one.second, gap);
+            for (std::int64_t i = one.second; i < two.first; ++i)
+                ASSERT_EQ(stream.heard[static_cast<std::size_t>(i)], 0.0f);
+            EXPECT_EQ(stream.listener.ended, (std::vector<std::uint64_t>{1, 2}));
+        }
+}
+
+TEST(LaneTimeline, AQueuedPlayIsReplacedUntilItIsPlaced) {
+    Stream stream;
+    CounterSource first(1, 1000);
+    CounterSource dropped(2, 100);
+    CounterSource second(3, 100);
+    CounterSource late(4, 100);
+    stream.timeline.play(first, 1, false);
+    ASSERT_TRUE(stream.timeline.queue(dropped, 2, 10));
+    stream.run(512, 256);
+    ASSERT_TRUE(stream.timeline.queue(second, 3, 20));
+    // The first play's end is rendered, not yet heard: its successor is placed.
+    std::vector<float> ahead(2 * 512);
+    stream.timeline.render(ahead.data(), 512);
+    EXPECT_FALSE(stream.timeline.queue(late, 4, 0));
+    stream.timeline.rewind(512);
+    stream.run(1536, 256);
+    EXPECT_EQ(placeOf(stream.heard, dropped, 100).first, -1);
+    EXPECT_EQ(placeOf(stream.heard, late, 100).first, -1);
+    EXPECT_EQ(placeOf(stream.heard, second, 100).first, 1000 + 20);
+    EXPECT_EQ(dropped.reads, 0);
+    EXPECT_EQ(late.reads, 0);
+}
+
+TEST(LaneTimeline, WithNothingPlayingAQueuedPlayFollowsTheLastEndOrStartsAtOnce) {
+    Stream stream;
+    CounterSource first(1, 100);
+    CounterSource soon(2, 100);
+    CounterSource late(3, 100);
+    stream.timeline.play(first, 1, false);
+    stream.run(128, 64); // the first play ended with frame 100; the stream is at 128
+    ASSERT_TRUE(stream.timeline.queue(soon, 2, 300));
+    stream.run(1024, 64);
+    EXPECT_EQ(placeOf(stream.heard, soon, 100).first, 400);
+    ASSERT_TRUE(stream.timeline.queue(late, 3, 10));
+    stream.run(256, 64);
+    EXPECT_EQ(placeOf(stream.heard, late, 100).first, 128 + 1024);
+}
+
+TEST(LaneTimeline, StopFadesOutFromTheWritePointAndReadsTheSourceNoMore) {
+    Stream stream;
+    CounterSource song(1, 10000);
+    stream.timeline.play(song, 1, false);
+    stream.run(256, 64);
+    stream.timeline.stop(1);
+    const int readsAtStop = song.reads;
+    stream.run(256, 64);
+    EXPECT_EQ(song.reads, readsAtStop);
+    for (std::size_t i = 0; i < Fade; ++i) {
+        const float expected = song.value(256 + static_cast<std::int64_t>(i)) *
+                               (1.0f - static_cast<float>(i) / static_cast<float>(Fade));
+        EXPECT_FLOAT_EQ(stream.heard[256 + i], expected) << i;
+    }
+    for (std::size_t i = 256 + Fade; i < stream.heard.size(); ++i)
+        ASSERT_EQ(stream.heard[i], 0.0f) << i;
+    EXPECT_TRUE(stream.listener.ended.empty()) << "a stopped play gives no end";
+    EXPECT_TRUE(stream.timeline.empty());
+    EXPECT_FALSE(stream.timeline.busy());
+}
+
+TEST(LaneTimeline, PauseHoldsAfterAFadeAndResumeGoesOnFromThereWithAFadeIn) {
+    Stream stream;
+    CounterSource song(1, 10000);
+    stream.timeline.play(song, 1, false);
+    stream.run(300, 100);
+    stream.timeline.setPaused(1, true);
+    stream.run(500, 100);
+    EXPECT_EQ(stream.timeline.heardFrames(1), 300 + static_cast<std::int64_t>(Fade));
+    EXPECT_FALSE(stream.timeline.busy());
+    for (std::size_t i = 300 + Fade; i < 800; ++i)
+        ASSERT_EQ(stream.heard[i], 0.0f) << i;
+    stream.timeline.setPaused(1, false);
+    stream.run(100, 100);
+    for (std::size_t i = 0; i < 100; ++i) {
+        const float level = i < Fade ? static_cast<float>(i) / static_cast<float>(Fade) : 1.0f;
+        EXPECT_FLOAT_EQ(stream.heard[800 + i], song.value(300 + static_cast<std::int64_t>(Fade + i)) * level)
+            << i;
+    }
+    EXPECT_EQ(stream.timeline.heardFrames(1), 300 + static_cast<std::int64_t>(Fade) + 100);
+}
+
+TEST(LaneTimeline, APlayFadesInOnlyWhenAsked) {
+    for (const bool fadeIn : {false, true}) {
+        Stream stream;
+        CounterSource song(1, 1000);
+        stream.timeline.play(song, 1, fadeIn);
+        stream.run(64, 64);
+        EXPECT_EQ(stream.heard[0], fadeIn ? 0.0f : song.value(0));
+        EXPECT_EQ(stream.heard[Fade], song.value(Fade));
+    }
+}
+
+// A stream that drops what it holds beyond its play point, now and then and before every command (as a
+// server's flush does), is given the same sound again.
+TEST(LaneTimeline, ARewindRendersTheSameSoundAgain) {
+    constexpr std::int64_t PauseAt = 1280;
+    constexpr std::int64_t ResumeAt = 1800;
+    const auto playList = [](int rewindEvery, std::int64_t lag) {
+        LaneTimeline timeline(History, Fade);
+        EndRecorder listener;
+        CounterSource first(1, 3000);
+        CounterSource second(2, 2000);
+        std::vector<float> stream;
+        timeline.play(first, 1, false);
+        timeline.queue(second, 2, 500);
+        std::vector<float> buffer(2 * 128);
+        const auto dropFrom = [&](std::int64_t frame) {
+            timeline.rewind(frame);
+            stream.resize(static_cast<std::size_t>(frame));
+        };
+        std::vector<std::int64_t> commands{PauseAt, ResumeAt};
+        for (int step = 1; stream.size() < 9000; ++step) {
+            timeline.render(buffer.data(), 128);
+            for (std::size_t i = 0; i < 128; ++i)
+                stream.push_back(buffer[2 * i]);
+            const std::int64_t command = commands.empty() ? INT64_MAX : commands.front();
+            const std::int64_t playPoint = std::max<std::int64_t>(timeline.written() - lag, 0);
+            timeline.heard(std::min(playPoint, command), listener);
+            if (timeline.heardPoint() == command) {
+                dropFrom(command);
+                timeline.setPaused(1, command == PauseAt);
+                commands.erase(commands.begin());
+            } else if (rewindEvery > 0 && step % rewindEvery == 0) {
+                dropFrom(timeline.heardPoint());
+            }
+        }
+        stream.resize(9000);
+        return std::make_pair(stream, listener.ended);
+    };
+    const auto reference = playList(0, 0);
+    for (const auto& [every, lag] : {std::pair{1, 0}, {2, 200}, {3, 100}, {10, 1000}}) {
+        SCOPED_TRACE(testing::Message() << "every " << every << ", lag " << lag);
+        const auto rewound = playList(every, lag);
+        EXPECT_EQ(rewound.first, reference.first);
+        EXPECT_EQ(rewound.second, reference.second);
+    }
+    EXPECT_EQ(reference.second, (std::vector<std::uint64_t>{1, 2}));
+}
+
+TEST(LaneTimeline, ASourceNotReadyIsASilenceThatDelaysTheRest) {
+    Stream stream;
+    CounterSource song(1, 1000);
+    song.readyUntil = 100;
+    stream.timeline.play(song, 1, false);
+    stream.run(256, 128);
+    song.readyUntil = INT64_MAX;
+    stream.run(2048, 128);
+    EXPECT_EQ(placeOf(stream.heard, song, 100), std::make_pair(std::int64_t{0}, std::int64_t{100}));
+    EXPECT_EQ(stream.heard[256], song.value(100));
+    EXPECT_EQ(stream.listener.ended, std::vector<std::uint64_t>{1});
+}
+
+} // namespace
