@@ -15,7 +15,7 @@
 // The program's own list playback on real sound servers: the window as the program runs it (its sound
 // output, the steady clock), its song list filled through AddAll, Play clicked, and its own handlers moving
 // from song to song. Each server is a private one with a null sink whose monitor is recorded; the recording
-// is compared with the songs. A test skips only when its server cannot start on this machine.
+// is compared with the songs. A server that cannot start fails the test.
 namespace {
 
 using SteadyTime = std::chrono::steady_clock;

@@ -22,8 +22,8 @@
 #include <thread>
 
 // The pulse output against real servers, each a private one started by the test with a null sink whose
-// monitor is recorded: PulseAudio, and PipeWire through pipewire-pulse. A test skips only when its server
-// cannot start here.
+// monitor is recorded: PulseAudio, and PipeWire through pipewire-pulse. A server that cannot start fails
+// the test.
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -637,8 +637,7 @@ TEST(ChosenOutput, PlaysThroughThePulseServerUnlessSdlsTestDriverIsNamed) {
     };
     for (const Case& test : {Case{nullptr, 1}, Case{"dummy", 0}, Case{"disk", 0}}) {
         SoundServer server(SoundServer::Kind::PulseAudio);
-        if (!server.start())
-            GTEST_SKIP() << server.reason();
+        ASSERT_TRUE(server.start()) << server.reason();
         const SoundServer::Client client(server, test.driver != nullptr ? test.driver : "dummy");
         const TempDir dir;
         const ScopedEnvironment diskFile("SDL_DISKAUDIOFILE", dir.file("disk.raw"));
