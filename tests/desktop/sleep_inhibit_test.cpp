@@ -1,6 +1,7 @@
 #include "desktop/sleep_inhibitor.h"
 #include "portal_recorder.h"
 #include "remote_fixture.h"
+#include "support/event_loop.h"
 #include "toolkit/file_list_box.h"
 
 #include <QPushButton>
@@ -15,11 +16,16 @@ struct InhibitFixture : RemoteFixture {
     explicit InhibitFixture(bool silentPortal = false)
         : portal(bus, silentPortal), inhibitor(std::make_unique<SleepInhibitor>(*form, connection)) {}
 
-    // Handles events until the portal has seen `count` calls, or two seconds have passed.
-    std::vector<std::string> callsOnceThere(std::size_t count) {
+    // Handles events until the portal has seen `count` calls (two seconds at most), then QuietMs longer or
+    // until one more call comes, so that a call too many shows as well as one missing, also after a step
+    // that is to make no call.
+    std::vector<std::string> callsOnceSettled(std::size_t count) {
         waitFor([&] { return portal.calls.size() >= count; });
+        runEventLoopUntil([&] { return portal.calls.size() > count; }, QuietMs);
         return portal.calls;
     }
+
+    static constexpr int QuietMs = 300;
 
     PortalRecorder portal;
     std::unique_ptr<SleepInhibitor> inhibitor;
@@ -30,8 +36,9 @@ using Step = std::function<void(InhibitFixture&)>;
 Step press(QPushButton* TFormMain::*button) {
     return [button](InhibitFixture& f) { ((*f.form).*button)->click(); };
 }
+// Only the sound that plays ends: the cued next song sounds in a later step.
 void endOfSong(InhibitFixture& f) {
-    f.advance(24 * 3600 * 1000);
+    f.playToEnd();
 }
 Step previewFirstCandidate() {
     return [](InhibitFixture& f) {
@@ -46,7 +53,8 @@ void exitProgram(InhibitFixture& f) {
     f.inhibitor.reset();
 }
 
-// Each case plays through the real buttons; after each step the portal has seen the calls given.
+// Each case plays through the real buttons; after each step the portal has seen the calls given and no
+// more, and after the last step no call follows.
 TEST(SleepInhibit, HeldWhileSoundPlaysAndClosedWhenItEnds) {
     struct Case {
         const char* name;
@@ -83,7 +91,7 @@ TEST(SleepInhibit, HeldWhileSoundPlaysAndClosedWhenItEnds) {
         InhibitFixture f;
         for (const auto& [step, calls] : c.steps) {
             step(f);
-            EXPECT_EQ(f.callsOnceThere(calls.size()), calls);
+            EXPECT_EQ(f.callsOnceSettled(calls.size()), calls);
         }
     }
 }
@@ -92,10 +100,10 @@ TEST(SleepInhibit, HeldWhileSoundPlaysAndClosedWhenItEnds) {
 TEST(SleepInhibit, ARequestNotAnsweredYetIsClosedWhenTheSoundEnds) {
     InhibitFixture f(true);
     f.form->ButtonPlay->click();
-    EXPECT_EQ(f.callsOnceThere(1), std::vector<std::string>{Inhibit});
+    EXPECT_EQ(f.callsOnceSettled(1), std::vector<std::string>{Inhibit});
     f.form->ButtonStop->click();
     EXPECT_FALSE(f.form->ButtonStop->isEnabled());
-    EXPECT_EQ(f.callsOnceThere(2), (std::vector<std::string>{Inhibit, "Close 1"}));
+    EXPECT_EQ(f.callsOnceSettled(2), (std::vector<std::string>{Inhibit, "Close 1"}));
 }
 
 // Without a portal on the bus the list plays and stops as before, and nothing is shown.
