@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -236,55 +237,54 @@ TEST(ListPlayback, RowsBeyondSixteenBitsPlayAndMoveOn) {
     EXPECT_TRUE(f.boxes.calls.empty());
 }
 
-TEST(ListPlayback, TheWaitHoldsTheHandlersWithTheNextSongNamedAndTheDeviceClosed) {
-    PlaybackFixture f({1000, 1000});
-    f.setInterval("2000");
-    play(f);
-    f.advance(600);
-    f.tick();
-    std::vector<Controls> seen;
-    f.clock.whileSleeping = [&] {
-        seen.push_back(controlsOf(*f.form));
+// Clicks made while the wait between two songs goes on are handled after it, in their order: Pause pauses
+// song 1, which the handler opened and played, then Stop stops it; handled during the wait, Pause would find
+// no song. The program's clock runs the event loop while it sleeps; one case's clock does so, the other's
+// only queues the clicks. During the wait the next song is named, the device is closed and the position
+// label keeps what it last showed.
+TEST(ListPlayback, ClicksDuringTheWaitRunAfterItWithTheNextSongNamedAndTheDeviceClosed) {
+    struct Case {
+        const char* name;
+        bool eventLoopRunsWhileSleeping;
+    };
+    for (const Case& c : {Case{"clicks queued during the wait", false},
+                          Case{"clicks handled by the event loop during the wait", true}}) {
+        SCOPED_TRACE(c.name);
+        PlaybackFixture f({2500, 1000});
+        f.setInterval("2000");
+        play(f);
+        f.advance(1600);
+        f.tick();
+        ASSERT_EQ(f.form->LabelPosition->text(), "0:1");
+        ASSERT_TRUE(f.form->MediaPlayer2.IsOpen());
+        std::vector<Controls> seen;
+        std::vector<bool> deviceOpen;
+        bool clicked = false;
+        f.clock.whileSleeping = [&] {
+            seen.push_back(controlsOf(*f.form));
+            deviceOpen.push_back(f.form->MediaPlayer2.IsOpen());
+            EXPECT_EQ(f.form->MediaPlayer2.FileName, f.song(1));
+            EXPECT_EQ(f.form->LabelPosition->text(), "0:1"); // the last shown
+            if (!std::exchange(clicked, true)) {
+                QMetaObject::invokeMethod(f.form->ButtonPause, "click", Qt::QueuedConnection);
+                QMetaObject::invokeMethod(f.form->ButtonStop, "click", Qt::QueuedConnection);
+            }
+            if (c.eventLoopRunsWhileSleeping)
+                QCoreApplication::processEvents();
+        };
+        const std::int64_t before = f.clock.now;
+        f.playToEnd();
+        f.processEvents(); // clicks that were only queued
+        ASSERT_FALSE(seen.empty()) << "no wait";
+        EXPECT_EQ(seen, std::vector<Controls>(seen.size(), state::waiting));
+        EXPECT_EQ(deviceOpen, std::vector<bool>(deviceOpen.size(), false));
+        EXPECT_GT(f.clock.now - before, 2000);
+        EXPECT_LE(f.clock.now - before, 2001);
+        EXPECT_EQ(controlsOf(*f.form), state::afterStop);
         EXPECT_EQ(f.form->MediaPlayer2.FileName, f.song(1));
-        EXPECT_EQ(f.form->LabelPosition->text(), "0:0");
-        // Input made now is handled after the wait, in its order.
-        QMetaObject::invokeMethod(f.form->ButtonPause, "click", Qt::QueuedConnection);
-        QMetaObject::invokeMethod(f.form->ButtonStop, "click", Qt::QueuedConnection);
-    };
-    const std::int64_t before = f.clock.now;
-    f.audio.advance(1000);
-    f.processEvents(); // the notice
-    EXPECT_EQ(controlsOf(*f.form), state::playing);
-    f.processEvents(); // the two clicks
-    EXPECT_EQ(seen, std::vector<Controls>{state::waiting});
-    EXPECT_GT(f.clock.now - before, 2000);
-    EXPECT_LE(f.clock.now - before, 2001);
-    // Pause paused song 1 (it had been opened and played), then Stop stopped it.
-    EXPECT_EQ(controlsOf(*f.form), state::afterStop);
-    EXPECT_EQ(f.form->MediaPlayer2.FileName, f.song(1));
-    EXPECT_EQ(f.form->CurrentSong, 1);
-}
-
-// The program's clock runs the event loop while it sleeps; this one is made to run it at each sleep, so the
-// clicks come while the wait goes on. They are handled after it, in their order: Pause pauses song 1, which
-// the handler opened and played, then Stop stops it; handled during the wait, Pause would find no song.
-TEST(ListPlayback, ClicksHandledByTheEventLoopDuringTheWaitRunAfterIt) {
-    PlaybackFixture f({1000, 1000});
-    f.setInterval("2000");
-    play(f);
-    std::vector<Controls> seen;
-    f.clock.whileSleeping = [&] {
-        f.clock.whileSleeping = nullptr;
-        QMetaObject::invokeMethod(f.form->ButtonPause, "click", Qt::QueuedConnection);
-        QMetaObject::invokeMethod(f.form->ButtonStop, "click", Qt::QueuedConnection);
-        QCoreApplication::processEvents();
-        seen.push_back(controlsOf(*f.form));
-    };
-    f.playToEnd();
-    EXPECT_EQ(seen, std::vector<Controls>{state::waiting});
-    EXPECT_EQ(controlsOf(*f.form), state::afterStop);
-    EXPECT_EQ(f.form->MediaPlayer2.FileName, f.song(1));
-    EXPECT_TRUE(f.boxes.calls.empty());
+        EXPECT_EQ(f.form->CurrentSong, 1);
+        EXPECT_TRUE(f.boxes.calls.empty());
+    }
 }
 
 TEST(ListPlayback, TheIntervalIsReadWhenTheSongEndsAndBroughtIntoRange) {
