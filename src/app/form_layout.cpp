@@ -2,6 +2,7 @@
 
 #include "app/app_icon.h"
 #include "app/client_area.h"
+#include "media/decode/device_type.h"
 #include "media/timeline/pause_limit.h"
 #include "toolkit/directory_list_box.h"
 #include "toolkit/drive_combo_box.h"
@@ -50,6 +51,14 @@ QLabel* label(QWidget* area, const Placer& placer, const char* name, const char*
     if (autoSize)
         ClientArea::setAutoSize(control);
     return control;
+}
+
+// The first filter, the one the browser keeps, lists every song the song list plays.
+std::string songFilter() {
+    std::string masks;
+    for (const std::string& extension : songExtensions())
+        masks += (masks.empty() ? "*." : ";*.") + extension;
+    return "Sound files (" + masks + ")|" + masks + "|All files (*.*)|*.*";
 }
 
 // The counterpart of the font the layout was drawn with: text 18 pixels high, and narrow enough for each
@@ -121,8 +130,7 @@ void TFormMain::buildLayout() {
                               static_cast<QWidget*>(ButtonStop), static_cast<QWidget*>(ButtonNext)})
         disabled->setEnabled(false);
 
-    Filter = placer.place(new FilterComboBox("Wave files (*.wav)|*.wav|All files (*.*)|*.*", FileList, area),
-                          "Filter", 272, 512, 185, 26);
+    Filter = placer.place(new FilterComboBox(songFilter(), FileList, area), "Filter", 272, 512, 185, 26);
     Filter->setVisible(false);
     Filter->setFocusPolicy(Qt::NoFocus);
     MediaPlayer1.setObjectName("MediaPlayer1");

@@ -2,6 +2,7 @@
 
 #include "app/form_main.h"
 #include "toolkit/file_list_box.h"
+#include "toolkit/file_mask.h"
 #include "toolkit/filter_combo_box.h"
 #include "toolkit/message_boxes.h"
 #include "toolkit/text.h"
@@ -9,32 +10,22 @@
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
-#include <cctype>
 #include <fcntl.h>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-enum class Kind { Directory, WaveFile, Other };
+enum class Kind { Directory, Song, Other };
 
-bool hasWaveExtension(std::string_view path) {
-    constexpr std::string_view extension = ".wav";
-    if (path.size() <= extension.size() || path[path.size() - extension.size() - 1] == '/')
-        return false;
-    const std::string_view end = path.substr(path.size() - extension.size());
-    return std::equal(end.begin(), end.end(), extension.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
-
-// Tells what each path names. A wave file is a regular file (or a link to one), so that no song can be a pipe
-// that never ends. The files of one directory that come in a row are looked up through that directory,
-// opened once: the system then walks one name per file instead of the whole path.
+// Tells what each path names. A song is a regular file (or a link to one) whose name the browser's mask
+// takes, so that no song can be a pipe that never ends. The files of one directory that come in a row are
+// looked up through that directory, opened once: the system then walks one name per file instead of the whole
+// path.
 class Kinds {
 public:
-    Kinds() = default;
+    explicit Kinds(const std::string& songMask) : m_songs(songMask) {}
     ~Kinds() { closeDirectory(); }
     Kinds(const Kinds&) = delete;
     Kinds& operator=(const Kinds&) = delete;
@@ -51,7 +42,7 @@ public:
             return Kind::Other;
         if (S_ISDIR(info.st_mode))
             return Kind::Directory;
-        return S_ISREG(info.st_mode) && hasWaveExtension(path) ? Kind::WaveFile : Kind::Other;
+        return S_ISREG(info.st_mode) && m_songs.Matches(name) ? Kind::Song : Kind::Other;
     }
 
 private:
@@ -68,6 +59,7 @@ private:
         m_directory = -1;
     }
 
+    FileMask m_songs;
     std::string m_directoryName;
     int m_directory = -1;
 };
@@ -80,9 +72,9 @@ void addAllOfDirectory(TFormMain& form, const std::string& directory) {
     form.addAllOf(candidates);
 }
 
-std::string notWaveNotice(int count) {
-    return count == 1 ? "1 of the files is not a wave file and was not added."
-                      : intToText(count) + " of the files are not wave files and were not added.";
+std::string notSongNotice(int count) {
+    return count == 1 ? "1 of the files is not a song and was not added."
+                      : intToText(count) + " of the files are not songs and were not added.";
 }
 
 } // namespace
@@ -90,31 +82,31 @@ std::string notWaveNotice(int count) {
 void addDroppedSongs(TFormMain& form, const QList<QUrl>& urls) {
     if (!form.ButtonAdd->isEnabled())
         return;
-    Kinds kinds;
-    int notWave = 0;
-    std::vector<std::string> waveFiles;
-    // Wave files in a row go to Add's steps together; a directory between them comes in its turn.
-    const auto addWaveFiles = [&] {
-        form.addSongs(waveFiles);
-        waveFiles.clear();
+    Kinds kinds(form.Filter->Mask());
+    int notSongs = 0;
+    std::vector<std::string> songs;
+    // Songs in a row go to Add's steps together; a directory between them comes in its turn.
+    const auto addSongs = [&] {
+        form.addSongs(songs);
+        songs.clear();
     };
     for (const QUrl& url : urls) {
         std::string path =
             QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
         switch (url.isLocalFile() ? kinds.of(path) : Kind::Other) {
         case Kind::Directory:
-            addWaveFiles();
+            addSongs();
             addAllOfDirectory(form, path);
             break;
-        case Kind::WaveFile:
-            waveFiles.push_back(std::move(path));
+        case Kind::Song:
+            songs.push_back(std::move(path));
             break;
         case Kind::Other:
-            ++notWave;
+            ++notSongs;
             break;
         }
     }
-    addWaveFiles();
-    if (notWave > 0)
-        form.services().boxes.InfoBox(notWaveNotice(notWave));
+    addSongs();
+    if (notSongs > 0)
+        form.services().boxes.InfoBox(notSongNotice(notSongs));
 }

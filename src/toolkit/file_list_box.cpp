@@ -4,8 +4,6 @@
 #include "toolkit/failure.h"
 #include "toolkit/text.h"
 
-#include <fnmatch.h>
-
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
@@ -17,15 +15,13 @@ void FileListBox::SetDirectory(const std::string& directory) {
 }
 
 void FileListBox::SetMask(const std::string& mask) {
-    // "*.*" means every file, also one without an extension.
-    m_mask = mask == "*.*" ? "*" : mask;
+    m_mask = FileMask(mask);
     Update();
 }
 
 void FileListBox::Update() {
-    m_names = directoryEntries(m_directory, EntryKind::RegularFile, [this](const std::string& name) {
-        return fnmatch(m_mask.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
-    });
+    m_names = directoryEntries(m_directory, EntryKind::RegularFile,
+                               [this](const std::string& name) { return m_mask.Matches(name); });
     clear();
     for (const std::string& name : m_names)
         addItem(QString::fromUtf8(name));

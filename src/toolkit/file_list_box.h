@@ -1,11 +1,13 @@
 #pragma once
 
+#include "toolkit/file_mask.h"
+
 #include <QListWidget>
 #include <string>
 #include <vector>
 
-// The candidates: the regular files (or links to them) of one directory whose names match the mask (any
-// case of the letters), hidden ones left out, in desktop order; single selection. Names are kept as the
+// The candidates: the regular files (or links to them) of one directory whose names match the mask (see
+// FileMask), hidden ones left out, in desktop order; single selection. Names are kept as the
 // file system reports them (bytes). A FIFO or a device is never a candidate, whatever its name, so that
 // nothing that opens a candidate can be kept waiting by one.
 class FileListBox : public QListWidget {
@@ -28,6 +30,6 @@ public:
 
 private:
     std::string m_directory;
-    std::string m_mask = "*.*";
+    FileMask m_mask;
     std::vector<std::string> m_names;
 };

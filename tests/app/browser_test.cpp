@@ -83,4 +83,33 @@ TEST(LinkedBrowser, FilesThatVanishAfterListingAreStillAdded) {
     EXPECT_TRUE(f.boxes.texts("error").empty());
 }
 
+// A music folder as it comes: the browser lists every song the song list plays, in any case of its
+// extension, and nothing else that lies beside them. The songs stand in the order the browser lists them.
+TEST(LinkedBrowser, ListsEverySongTheListPlaysAndNothingElse) {
+    const struct {
+        const char* name;
+        bool listed;
+    } files[] = {
+        {"a.flac", true},   {"b.Ogg", true},        {"c.oga", true},       {"d.opus", true},
+        {"e.MP3", true},    {"cover.jpg", false},   {"album.cue", false},  {"notes.txt", false},
+        {"noext", false},   {".hidden.wav", false}, {"f.opus.txt", false}, {"mp3", false},
+        {"g.flac~", false}, {"song.WAV", true},
+    };
+    const std::string saved = currentDirectory();
+    TempDir dir;
+    std::vector<std::string> listed;
+    for (const auto& file : files) {
+        dir.write(file.name, "RIFF");
+        if (file.listed)
+            listed.push_back(file.name);
+    }
+    FormFixture f;
+    f.form->DirectoryList->SetDirectory(dir.path());
+    std::vector<std::string> candidates;
+    for (int i = 0; i < f.form->FileList->Count(); ++i)
+        candidates.push_back(f.form->FileList->Row(i));
+    EXPECT_EQ(candidates, listed);
+    EXPECT_EQ(chdir(saved.c_str()), 0);
+}
+
 } // namespace

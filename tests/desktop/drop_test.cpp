@@ -88,7 +88,7 @@ void addThroughTheBrowser(FormFixture& f, const std::string& path) {
     f.form->ButtonAdd->click();
 }
 
-// A drop must leave the window exactly as choosing each wave file or directory in the browser, in the drop's
+// A drop must leave the window exactly as choosing each song or directory in the browser, in the drop's
 // order, and pressing Add or AddAll would; the other files only add the one notice.
 TEST(Drop, AddsEachFileAsAddAndEachDirectoryAsAddAll) {
     TempDir dir;
@@ -104,6 +104,14 @@ TEST(Drop, AddsEachFileAsAddAndEachDirectoryAsAddAll) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string missing = dir.file("gone.wav");
     const std::string notUtf8 = dir.write("caf\xe9.wav", "RIFF");
+    std::vector<std::string> songs;
+    for (const char* name : {"c.flac", "d.Ogg", "e.oga", "f.opus", "g.MP3"})
+        songs.push_back(dir.write(name, "RIFF"));
+    const std::string cover = dir.write("cover.jpg", "x");
+    const std::string cue = dir.write("album.cue", "x");
+    const std::string noExtension = dir.write("noext", "x");
+    dir.write("sub/z.opus", "RIFF");
+    dir.write("sub/folder.jpg", "x");
 
     const struct {
         const char* name;
@@ -111,10 +119,18 @@ TEST(Drop, AddsEachFileAsAddAndEachDirectoryAsAddAll) {
         const char* count;               // then shown as the song count; null: as Add left it
         std::deque<AlertResult> answers;
         std::vector<std::string> dropped;
-        std::vector<std::string> others; // dropped too, not wave files
+        std::vector<std::string> others; // dropped too, not songs
         const char* notice;
     } cases[] = {
         {"wave files in any case", {}, nullptr, {}, {a, upper}, {}, nullptr},
+        {"songs of every format", {}, nullptr, {}, songs, {}, nullptr},
+        {"a song of another format listed already, answered Cancel",
+         {songs[4]},
+         nullptr,
+         {AlertResult::Cancel},
+         {songs[4], songs[0]},
+         {},
+         nullptr},
         {"a name that is not UTF-8", {}, nullptr, {}, {notUtf8}, {}, nullptr},
         {"a file listed already, answered Cancel",
          {a},
@@ -136,15 +152,9 @@ TEST(Drop, AddsEachFileAsAddAndEachDirectoryAsAddAll) {
          nullptr,
          {},
          {a},
-         {text, fifo, missing},
-         "3 of the files are not wave files and were not added."},
-        {"one other file",
-         {},
-         nullptr,
-         {},
-         {},
-         {text},
-         "1 of the files is not a wave file and was not added."},
+         {text, fifo, missing, cover, cue, noExtension},
+         "6 of the files are not songs and were not added."},
+        {"one other file", {}, nullptr, {}, {}, {text}, "1 of the files is not a song and was not added."},
     };
     for (const auto& c : cases) {
         DropFixture dropping;

@@ -1,4 +1,5 @@
 #include "lengths/count_fixture.h"
+#include "toolkit/file_list_box.h"
 #include "toolkit/text.h"
 
 #include <QAction>
@@ -50,6 +51,35 @@ TEST(Count, RowsAndTotalFromExactMilliseconds) {
         EXPECT_EQ(f.lengths(), c.rows);
         EXPECT_EQ(f.total(), c.total);
     }
+}
+
+// A folder of songs in every format the list plays, encoded by libsndfile, added through the browser
+// beside a cover and a cue sheet: each row is its song's length and the total their sum.
+TEST(Count, MeasuresSongsOfEveryFormatAddedFromTheBrowser) {
+    const struct {
+        const char* name;
+        std::int64_t milliseconds;
+        WavSpec format;
+    } songs[] = {
+        {"a.flac", 1500, {44100, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16}},
+        {"b.Ogg", 2500, {44100, 2, SF_FORMAT_OGG | SF_FORMAT_VORBIS}},
+        {"c.oga", 3500, {22050, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS}},
+        {"d.opus", 4500, {48000, 2, SF_FORMAT_OGG | SF_FORMAT_OPUS}},
+        {"e.MP3", 5500, {44100, 2, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III}},
+        {"f.wav", 6500, compactWav},
+    };
+    CountFixture f;
+    for (const auto& song : songs)
+        writeTone(f.dir.file(song.name), song.milliseconds, song.format);
+    f.dir.write("cover.jpg", "\xff\xd8\xff");
+    f.dir.write("album.cue", "FILE \"a.flac\" WAVE\n");
+    f.form->FileList->SetDirectory(f.dir.path());
+    f.form->AddAll->click();
+    ASSERT_EQ(f.songs().size(), std::size(songs));
+    f.count();
+    EXPECT_TRUE(f.boxes.calls.empty());
+    EXPECT_EQ(f.lengths(), (Rows{"0:1", "0:2", "0:3", "0:4", "0:5", "0:6"}));
+    EXPECT_EQ(f.total(), "0:24");
 }
 
 // Beyond 2 147 483 647 ms a signed 32-bit total would wrap to a negative length.

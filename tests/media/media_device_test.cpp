@@ -290,6 +290,40 @@ TEST(MediaDevice, DeviceTypesChooseWhatTheyOpen) {
     }
 }
 
+// Songs encoded by libsndfile in every format the song list plays, named by their extension in any case:
+// the auto-select device opens each, tells its length, and plays every frame of it to a successful end.
+TEST(MediaDevice, EverySongFormatPlaysToItsEndThroughTheAutoSelectDevice) {
+    const struct {
+        const char* name;
+        WavSpec wav;
+    } songs[] = {
+        {"song.FLAC", {44100, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_24}},
+        {"song.ogg", {44100, 2, SF_FORMAT_OGG | SF_FORMAT_VORBIS}},
+        {"song.Oga", {22050, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS}},
+        {"song.opus", {48000, 2, SF_FORMAT_OGG | SF_FORMAT_OPUS}},
+        {"song.OPUS", {48000, 1, SF_FORMAT_OGG | SF_FORMAT_OPUS}},
+        {"song.mp3", {44100, 2, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III}},
+    };
+    for (const auto& song : songs) {
+        SCOPED_TRACE(song.name);
+        DeviceFixture f;
+        f.open(song.name, 1500, song.wav);
+        EXPECT_EQ(f.device.Length(), 1500);
+        f.device.Play();
+        f.audio.advance(700);
+        EXPECT_EQ(f.device.Position(), 700);
+        EXPECT_EQ(f.deliver(), none);
+        f.audio.advanceToAnEnd();
+        EXPECT_EQ(f.deliver(), successful);
+        EXPECT_EQ(f.device.Position(), 1500);
+        // Heard to the end, a millisecond (rounded up to whole frames) at a time.
+        const auto heard = static_cast<std::int64_t>(f.audio.heard("Song list").size());
+        const std::int64_t frames = song.wav.sampleRate * 3 / 2;
+        EXPECT_GE(heard, frames);
+        EXPECT_LE(heard, frames + (song.wav.sampleRate + 999) / 1000);
+    }
+}
+
 TEST(MediaDevice, AFailedOpenLeavesTheDeviceClosedWithTheReason) {
     DeviceFixture f;
     f.open("a.wav", 1000);

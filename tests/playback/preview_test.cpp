@@ -92,18 +92,40 @@ TEST(Preview, NoFileSelectedIsToldWhateverTheCaption) {
     EXPECT_EQ(f.caption(), "Play");
 }
 
+// The preview plays wave audio only: a candidate that is gone, or a song of another format that the
+// browser lists, fails to open with the reason and leaves the controls as they were.
 TEST(Preview, AFailedOpenLeavesTheCaptionPlay) {
-    PreviewFixture f(true);
-    f.form->ButtonPlay->setEnabled(true);
-    f.selectCandidate(1);
-    std::filesystem::remove(f.dir.file("second.wav"));
-    f.click();
-    ASSERT_EQ(f.boxes.texts("error").size(), 1u);
-    EXPECT_NE(f.boxes.texts("error")[0].find("second.wav"), std::string::npos);
-    EXPECT_EQ(f.form->MediaPlayer1.FileName, f.dir.file("second.wav"));
-    EXPECT_EQ(f.caption(), "Play");
-    EXPECT_TRUE(f.form->ButtonPlay->isEnabled());
-    EXPECT_TRUE(f.form->ButtonStop->isEnabled());
+    struct Case {
+        int row;
+        const char* candidate;
+        bool removed;
+        const char* reason;
+    };
+    for (const Case& c : {Case{1, "second.wav", true, "No such file"},
+                          Case{2, "third.flac", false, "not a wave audio file"}}) {
+        SCOPED_TRACE(c.candidate);
+        PreviewFixture f(true);
+        writeTone(f.dir.file("third.flac"), 1000, WavSpec{8000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16});
+        f.form->FileList->Update();
+        f.form->ButtonPlay->setEnabled(true);
+        f.selectCandidate(c.row);
+        ASSERT_EQ(f.form->FileList->FileName(), f.dir.file(c.candidate));
+        if (c.removed)
+            std::filesystem::remove(f.dir.file(c.candidate));
+        f.click();
+        ASSERT_EQ(f.boxes.texts("error").size(), 1u);
+        const std::string error = f.boxes.texts("error")[0];
+        EXPECT_NE(error.find(f.dir.file(c.candidate)), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(f.form->MediaPlayer1.FileName, f.dir.file(c.candidate));
+        EXPECT_FALSE(f.form->MediaPlayer1.IsOpen());
+        EXPECT_EQ(f.caption(), "Play");
+        EXPECT_TRUE(f.form->ButtonPlay->isEnabled());
+        EXPECT_TRUE(f.form->ButtonStop->isEnabled());
+        f.processEvents();
+        EXPECT_EQ(f.caption(), "Play");
+        EXPECT_EQ(f.audio.sounding(), 0);
+    }
 }
 
 // A preview that cannot go on ends as if its button had stopped it, and says why.

@@ -178,6 +178,33 @@ TEST(AddAll, AppendsEveryCandidateInNameOrderAndWarnsOnce) {
     EXPECT_EQ(f.boxes.calls[0].buttons, AlertButtons::Ok);
 }
 
+// A folder of songs in every format the list plays, with its cover and cue sheet: Add and AddAll take the
+// songs as they take wave files, and a song added twice is asked about and warned of as a wave file is.
+TEST(AddAll, TakesTheSongsOfEveryFormatAndLeavesTheRestOfTheFolder) {
+    AddFixture f({"a.flac", "b.Ogg", "c.oga", "d.opus", "e.MP3", "song.WAV", "cover.jpg", "album.cue",
+                  "notes.txt", "noext"});
+    const std::vector<std::string> songs = {f.dir.file("a.flac"), f.dir.file("b.Ogg"),
+                                            f.dir.file("c.oga"),  f.dir.file("d.opus"),
+                                            f.dir.file("e.MP3"),  f.dir.file("song.WAV")};
+    f.form->ButtonCount->setText("0:3");
+    f.form->AddAll->click();
+    EXPECT_EQ(f.songs(), songs);
+    EXPECT_EQ(f.count(), "6");
+    EXPECT_TRUE(f.form->ButtonPlay->isEnabled());
+    EXPECT_EQ(f.form->ButtonCount->text(), "Count");
+    EXPECT_TRUE(f.boxes.calls.empty());
+
+    f.select("e.MP3");
+    f.boxes.answers = {AlertResult::Cancel};
+    f.form->ButtonAdd->click();
+    EXPECT_EQ(f.boxes.texts("alert"), std::vector<std::string>{"The file already exists. Add?"});
+    EXPECT_EQ(f.songs(), songs);
+    f.boxes.calls.clear();
+    f.form->AddAll->click();
+    EXPECT_EQ(f.songs().size(), 12u);
+    EXPECT_EQ(f.boxes.texts("alert"), std::vector<std::string>{"The list now has repetition."});
+}
+
 // The user's place in both lists survives the bulk append: a Next during playback goes on from the row
 // that was selected.
 TEST(AddAll, KeepsSelectionAndScrollOfBothLists) {

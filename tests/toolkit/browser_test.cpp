@@ -4,6 +4,7 @@
 #include "toolkit/drive_combo_box.h"
 #include "toolkit/failure.h"
 #include "toolkit/file_list_box.h"
+#include "toolkit/file_mask.h"
 #include "toolkit/filter_combo_box.h"
 
 #include <QAbstractItemView>
@@ -79,15 +80,44 @@ TEST_F(Browser, FileListShowsRegularWaveFilesOfAnyCaseInDesktopOrder) {
     EXPECT_EQ(list.FileName(), "");
 }
 
+// A mask of several patterns lists a name that one of them matches, in any case of its letters.
+TEST(FileMask, MatchesANameThatOneOfItsPatternsMatches) {
+    const struct {
+        const char* mask;
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"*.wav;*.flac", "a.wav", true},
+        {"*.wav;*.flac", "A.FLAC", true},
+        {"*.wav;*.flac", "a.Flac", true},
+        {"*.wav;*.flac", "a.ogg", false},
+        {"*.wav;*.flac", "a.flac.txt", false},
+        {"*.wav;*.flac", "flac", false},
+        {"*.wav", "a.wav;x", false},
+        {"*.wav;;*.mp3", "b.mp3", true},
+        {"*.wav;", "a.wav", true},
+        {"*.*", "noext", true},
+        {"*.wav;*.*", "noext", true},
+        {"*.wav", "noext", false},
+        {"", "a.wav", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileMask(c.mask).Matches(c.name), c.matches) << c.mask << " on " << c.name;
+}
+
 TEST_F(Browser, FilterChoosesTheMaskOfItsFileList) {
     dir.write("song.wav", "RIFF");
     dir.write("notes.txt", "");
     FileListBox list;
     list.SetDirectory(dir.path());
-    FilterComboBox filter("Wave files (*.wav)|*.wav|All files (*.*)|*.*", &list);
-    EXPECT_EQ(rows(list), std::vector<std::string>{"song.wav"});
+    dir.write("Other.FLAC", "fLaC");
+    FilterComboBox filter(
+        "Sound files (*.wav;*.flac)|*.wav;*.flac|Wave files (*.wav)|*.wav|All files (*.*)|*.*", &list);
+    EXPECT_EQ(rows(list), (std::vector<std::string>{"Other.FLAC", "song.wav"}));
     filter.setCurrentIndex(1);
-    EXPECT_EQ(rows(list), (std::vector<std::string>{"notes.txt", "song.wav"}));
+    EXPECT_EQ(rows(list), std::vector<std::string>{"song.wav"});
+    filter.setCurrentIndex(2);
+    EXPECT_EQ(rows(list), (std::vector<std::string>{"notes.txt", "Other.FLAC", "song.wav"}));
 }
 
 TEST_F(Browser, DirectoryOpensOnDoubleClickOrEnterAndBecomesCurrent) {

@@ -22,20 +22,32 @@ std::string extensionOf(const std::string& fileName) {
     return extension;
 }
 
+struct SongFormat {
+    const char* extension;
+    int format;
+};
+
+// Opus comes in an Ogg container, which libsndfile reports as Ogg (with Opus as the subformat).
+constexpr SongFormat songFormats[] = {{"wav", SF_FORMAT_WAV},  {"flac", SF_FORMAT_FLAC},
+                                      {"ogg", SF_FORMAT_OGG},  {"oga", SF_FORMAT_OGG},
+                                      {"opus", SF_FORMAT_OGG}, {"mp3", SF_FORMAT_MPEG}};
+
 } // namespace
+
+std::vector<std::string> songExtensions() {
+    std::vector<std::string> extensions;
+    for (const SongFormat& song : songFormats)
+        extensions.emplace_back(song.extension);
+    return extensions;
+}
 
 int expectedFormat(DeviceType type, const std::string& fileName) {
     if (type == DeviceType::WaveAudio)
         return SF_FORMAT_WAV;
     const std::string extension = extensionOf(fileName);
-    if (extension == "wav")
-        return SF_FORMAT_WAV;
-    if (extension == "flac")
-        return SF_FORMAT_FLAC;
-    if (extension == "ogg" || extension == "oga")
-        return SF_FORMAT_OGG;
-    if (extension == "mp3")
-        return SF_FORMAT_MPEG;
+    for (const SongFormat& song : songFormats)
+        if (extension == song.extension)
+            return song.format;
     return 0;
 }
 
