@@ -6,7 +6,8 @@
 
 const char* const UsageText =
     "Usage: tunedeck [FILE.slt]\n"
-    "Plays a song list of wave files one after another, with a pause between songs.\n"
+    "Plays a song list of WAV, FLAC, Ogg, Opus or MP3 files one after another, with a pause\n"
+    "between songs.\n"
     "\n"
     "  FILE.slt   open this song list after start-up\n"
     "  --help     show this text and exit\n"

@@ -26,7 +26,11 @@ public:
     bool yes() const { return true; }
     bool no() const { return false; }
     QStringList supportedUriSchemes() const { return {"file"}; }
-    QStringList supportedMimeTypes() const { return {"audio/x-wav", "audio/wav", "audio/vnd.wave"}; }
+    // The types of the songs the list plays, as the desktop's shared MIME database names them.
+    QStringList supportedMimeTypes() const {
+        return {"audio/x-wav", "audio/wav",          "audio/vnd.wave",   "audio/flac", "audio/x-flac",
+                "audio/ogg",   "audio/x-vorbis+ogg", "audio/x-opus+ogg", "audio/opus", "audio/mpeg"};
+    }
 
 public slots:
     void Raise();

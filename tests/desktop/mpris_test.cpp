@@ -45,7 +45,10 @@ TEST(Mpris, RootSaysWhoThePlayerIs) {
         {"HasTrackList", "boolean false"},
         {"SupportedUriSchemes", "array [ string \"file\" ]"},
         {"SupportedMimeTypes",
-         "array [ string \"audio/x-wav\" string \"audio/wav\" string \"audio/vnd.wave\" ]"},
+         "array [ string \"audio/x-wav\" string \"audio/wav\" string \"audio/vnd.wave\" string "
+         "\"audio/flac\" "
+         "string \"audio/x-flac\" string \"audio/ogg\" string \"audio/x-vorbis+ogg\" string "
+         "\"audio/x-opus+ogg\" string \"audio/opus\" string \"audio/mpeg\" ]"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(property(f, "org.mpris.MediaPlayer2", c.name), c.value) << c.name;
