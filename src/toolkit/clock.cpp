@@ -1,10 +1,22 @@
 #include "toolkit/clock.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
 #include <thread>
+
+namespace {
+
+// The box or dialog shown modal over the other windows, if any.
+QWindow* modalWindow() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr
+               ? QGuiApplication::modalWindow()
+               : nullptr;
+}
+
+} // namespace
 
 std::int64_t SteadyClock::NowMs() {
     using namespace std::chrono;
@@ -14,13 +26,23 @@ std::int64_t SteadyClock::NowMs() {
 void SteadyClock::SleepMs(std::int64_t milliseconds) {
     const std::int64_t end = NowMs() + milliseconds;
     if (QCoreApplication::instance() != nullptr) {
-        QEventLoop loop;
         QTimer timer;
         timer.setTimerType(Qt::PreciseTimer);
         timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         timer.start(std::chrono::milliseconds(milliseconds));
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // A round lasts while the modal window, or its absence, stays: input goes on to a modal window, which
+        // Qt keeps from the windows beneath it; without one, input waits in its queue.
+        while (timer.isActive()) {
+            QEventLoop loop;
+            QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+            QWindow* modal = modalWindow();
+            if (modal != nullptr) {
+                QObject::connect(modal, &QWindow::visibleChanged, &loop, &QEventLoop::quit);
+                QObject::connect(modal, &QObject::destroyed, &loop, &QEventLoop::quit);
+            }
+            if (loop.exec(modal != nullptr ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) < 0)
+                break; // the application quits
+        }
     }
     const std::int64_t left = end - NowMs();
     if (left > 0)
