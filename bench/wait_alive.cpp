@@ -1,27 +1,15 @@
+#include "program_on_x.h"
 #include "side_by_side.h"
-
-#include "support/private_bus.h"
-#include "support/temp_dir.h"
-#include "support/wav_writer.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
-#include <QDBusVariant>
-#include <QProcess>
 #include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
-#include <optional>
-#include <sys/prctl.h>
 #include <thread>
 #include <xcb/xcb.h>
 
@@ -33,97 +21,14 @@
 // shows as its true time. The song the reads see and the list's end show that they all fell in the wait.
 namespace {
 
+using namespace program_on_x;
+
 constexpr int IntervalMs = 10000;
 constexpr int SongMs = 300;
 // The reads and pings run from this long after the first song's end until this long before the wait's.
 constexpr int StartMarginMs = 700;
 constexpr int EndMarginMs = 500;
-// Longer than any wait: a late answer is measured, not given up.
-constexpr int AnswerLimitMs = 15000;
 constexpr auto Every = std::chrono::milliseconds(50);
-const QString Service = "org.mpris.MediaPlayer2.tunedeck";
-const QString Path = "/org/mpris/MediaPlayer2";
-const QString Player = "org.mpris.MediaPlayer2.Player";
-
-using Stopwatch = std::chrono::steady_clock;
-
-double msSince(Stopwatch::time_point start) {
-    return std::chrono::duration<double, std::milli>(Stopwatch::now() - start).count();
-}
-
-[[noreturn]] void fail(const std::string& why) {
-    std::fprintf(stderr, "wait_alive: %s\n", why.c_str());
-    std::exit(1);
-}
-
-// A child process that dies with this program and is ended with the object.
-class Child {
-public:
-    Child(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
-          const QString& directory = {}) {
-        m_process.setProgram(program);
-        m_process.setArguments(arguments);
-        m_process.setProcessEnvironment(environment);
-        m_process.setWorkingDirectory(directory);
-        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        m_process.start();
-    }
-    ~Child() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished();
-    }
-    QProcess& process() { return m_process; }
-
-private:
-    QProcess m_process;
-};
-
-xcb_atom_t atom(xcb_connection_t* x, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        x, xcb_intern_atom(x, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t result = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(reply);
-    return result;
-}
-
-// The viewable top-level window of process `pid` that takes _NET_WM_PING, if it has one yet.
-std::optional<xcb_window_t> pingableWindowOf(xcb_connection_t* x, xcb_window_t root, std::uint32_t pid) {
-    const xcb_atom_t pidAtom = atom(x, "_NET_WM_PID");
-    const xcb_atom_t protocols = atom(x, "WM_PROTOCOLS");
-    const xcb_atom_t ping = atom(x, "_NET_WM_PING");
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x, xcb_query_tree(x, root), nullptr);
-    if (tree == nullptr)
-        return std::nullopt;
-    std::optional<xcb_window_t> found;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-        const xcb_window_t window = children[i];
-        xcb_get_window_attributes_reply_t* attributes =
-            xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, window), nullptr);
-        const bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(attributes);
-        xcb_get_property_reply_t* owner = xcb_get_property_reply(
-            x, xcb_get_property(x, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        const bool ours = owner != nullptr && xcb_get_property_value_length(owner) == 4 &&
-                          *static_cast<std::uint32_t*>(xcb_get_property_value(owner)) == pid;
-        std::free(owner);
-        xcb_get_property_reply_t* taken = xcb_get_property_reply(
-            x, xcb_get_property(x, 0, window, protocols, XCB_ATOM_ATOM, 0, 32), nullptr);
-        bool pingable = false;
-        if (taken != nullptr) {
-            const auto* atoms = static_cast<xcb_atom_t*>(xcb_get_property_value(taken));
-            const int count = xcb_get_property_value_length(taken) / 4;
-            pingable = std::find(atoms, atoms + count, ping) != atoms + count;
-        }
-        std::free(taken);
-        if (viewable && ours && pingable)
-            found = window;
-    }
-    std::free(tree);
-    return found;
-}
 
 // Pings the window as a window manager does while `going` holds; the slowest answer in ms, -1 when one
 // did not come at all.
@@ -168,28 +73,6 @@ double pingWhile(xcb_connection_t* x, xcb_window_t root, xcb_window_t window,
         std::this_thread::sleep_for(Every);
     }
     return slowest;
-}
-
-QDBusMessage getProperty(QDBusConnection& bus, const QString& name) {
-    QDBusMessage get =
-        QDBusMessage::createMethodCall(Service, Path, "org.freedesktop.DBus.Properties", "Get");
-    get << Player << name;
-    return bus.call(get, QDBus::Block, AnswerLimitMs);
-}
-
-QVariant value(const QDBusMessage& reply) {
-    return reply.type() == QDBusMessage::ReplyMessage
-               ? reply.arguments().value(0).value<QDBusVariant>().variant()
-               : QVariant();
-}
-
-// The URL of the song the player shows, or empty.
-QString songUrl(const QVariant& metadata) {
-    if (!metadata.canConvert<QDBusArgument>())
-        return {};
-    QVariantMap map;
-    metadata.value<QDBusArgument>() >> map;
-    return map.value("xesam:url").toString();
 }
 
 struct Reads {
@@ -281,60 +164,12 @@ Reads readAccessibleWhile(const QString& address, const QString& application,
     return reads;
 }
 
-// Calls `step` every 10 ms until it holds or `limitMs` have passed; whether it held.
-bool waitUntil(int limitMs, const std::function<bool()>& step) {
-    const auto start = Stopwatch::now();
-    while (!step()) {
-        if (msSince(start) > limitMs)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
     const QCoreApplication application(argc, argv);
-    Child xvfb("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
-               QProcessEnvironment::systemEnvironment());
-    if (!xvfb.process().waitForReadyRead(10000))
-        fail("Xvfb did not start");
-    const std::string display = ":" + xvfb.process().readLine().trimmed().toStdString();
-    const PrivateBus bus;
-    if (bus.address().isEmpty())
-        fail(bus.failure().toStdString());
-
-    const TempDir home;
-    for (const char* name : {"first.wav", "second.wav"})
-        writeTone(home.file(name), SongMs, WavSpec{8000, 1});
-    home.write("list.slt", home.file("first.wav") + "\r\n" + home.file("second.wav") + "\r\n");
-    home.write("tunedeck.ini",
-               "workdirectory=" + home.path() + "\r\ninterval=" + std::to_string(IntervalMs) + "\r\n");
-    const TempDir runtime;
-    QProcessEnvironment environment = bus.environment();
-    environment.insert("DISPLAY", QString::fromStdString(display));
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("SDL_AUDIODRIVER", "dummy");
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
-    environment.remove("WAYLAND_DISPLAY");
-    // As with a screen reader running: Qt serves its accessibility tree on the session's AT-SPI bus.
-    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    Child program(TUNEDECK_BINARY, {"list.slt"}, environment, QString::fromStdString(home.path()));
-
-    QDBusConnection remote = QDBusConnection::connectToBus(bus.address(), "wait-alive-control");
-    if (!waitUntil(10000, [&] { return remote.interface()->isServiceRegistered(Service).value(); }))
-        fail("the program did not come onto the bus");
-    xcb_connection_t* x = xcb_connect(display.c_str(), nullptr);
-    if (xcb_connection_has_error(x))
-        fail("no connection to Xvfb");
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
-    std::optional<xcb_window_t> window;
-    if (!waitUntil(10000, [&] {
-            window = pingableWindowOf(x, root, static_cast<std::uint32_t>(program.process().processId()));
-            return window.has_value();
-        }))
-        fail("the program's window was not mapped");
+    ProgramOnX program({SongMs, SongMs, IntervalMs, true});
+    QDBusConnection& remote = program.remote;
 
     const QString a11yAddress = accessibilityBus(remote);
     if (a11yAddress.isEmpty())
@@ -342,15 +177,12 @@ int main(int argc, char* argv[]) {
     QDBusConnection a11y = QDBusConnection::connectToBus(a11yAddress, "wait-alive-a11y");
     QString accessibleProgram;
     if (!waitUntil(10000, [&] {
-            accessibleProgram = accessibleApplicationOf(a11y, program.process().processId());
+            accessibleProgram = accessibleApplicationOf(a11y, program.pid());
             return !accessibleProgram.isEmpty();
         }))
         fail("the program did not come onto the accessibility bus");
 
-    const QDBusMessage play = remote.call(QDBusMessage::createMethodCall(Service, Path, Player, "Play"));
-    if (play.type() != QDBusMessage::ReplyMessage)
-        fail("Play was not answered");
-    const auto played = Stopwatch::now();
+    const auto played = program.play();
     const auto during = [&] { return msSince(played) < SongMs + IntervalMs - EndMarginMs; };
     const auto inTheWait = [&] {
         std::this_thread::sleep_until(played + std::chrono::milliseconds(SongMs + StartMarginMs));
@@ -359,11 +191,11 @@ int main(int argc, char* argv[]) {
     Reads reads;
     std::thread pinger([&] {
         inTheWait();
-        pingMs = pingWhile(x, root, *window, during);
+        pingMs = pingWhile(program.x, program.root, program.window, during);
     });
     std::thread reader([&] {
         inTheWait();
-        reads = readWhile(bus.address(), during);
+        reads = readWhile(program.bus.address(), during);
     });
     Reads accessible;
     std::thread screenReader([&] {
@@ -374,11 +206,9 @@ int main(int argc, char* argv[]) {
     reader.join();
     screenReader.join();
     const double measuredUntil = std::min(msSince(played), double(SongMs + IntervalMs - EndMarginMs));
-    if (!waitUntil(AnswerLimitMs,
-                   [&] { return value(getProperty(remote, "PlaybackStatus")).toString() == "Stopped"; }))
+    if (!waitUntil(AnswerLimitMs, [&] { return program.status() == "Stopped"; }))
         fail("the list did not end");
     const double endedMs = msSince(played);
-    xcb_disconnect(x);
 
     // The second song began after every read and ping that counts, and lasted at most its length.
     if (measuredUntil > endedMs - SongMs)
