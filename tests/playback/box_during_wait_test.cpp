@@ -1,7 +1,7 @@
 #include "playback/playback_fixture.h"
+#include "support/wake_up_clock.h"
 #include "support/wav_writer.h"
 #include "support/window_system_input.h"
-#include "toolkit/clock.h"
 #include "toolkit/file_list_box.h"
 #include "toolkit/list_box.h"
 #include "toolkit/qt_file_dialog_runner.h"
@@ -55,15 +55,14 @@ private:
     Returns& m_returns;
 };
 
-constexpr int IntervalMs = 1500;
-// How far into the wait the user answers: long before its end, so that a box that takes the answer only
-// when the wait is over is told apart.
-constexpr int AnswerAfterMs = 100;
-// A box still open this long after it came up is cancelled, so that a failing test cannot hang.
-constexpr int GiveUpMs = 5000;
+// On the test's clock the wait lasts until the test wakes it.
+constexpr int IntervalMs = 8000;
+// A box still open this long after the wait began is cancelled, so that a failing test cannot hang.
+constexpr int GiveUpMs = 6000;
+constexpr int ClickTakenMs = 50;
 
-// Two songs of a second on the sound device the test drives, the program's clock and the Qt boxes and
-// dialogs.
+// Two songs of a second on the sound device the test drives, a clock whose sleep keeps the windows alive as
+// the program's does until the test wakes it, and the Qt boxes and dialogs.
 struct QtBoxesFixture {
     QtBoxesFixture() {
         returns.controls = [this] { return controlsOf(*form); };
@@ -85,7 +84,7 @@ struct QtBoxesFixture {
     WatchedBoxes boxes{returns};
     WatchedDialogs dialogs{returns};
     ManualAudio audio;
-    SteadyClock clock;
+    WakeUpClock clock;
     std::unique_ptr<TFormMain> form = std::make_unique<TFormMain>(Services{boxes, dialogs, audio, clock});
 };
 
@@ -108,27 +107,33 @@ struct AnswerSeen {
 };
 
 // Plays the first song to just before its end and opens a box with `open`. Once the box runs its own loop,
-// the song ends, and AnswerAfterMs into the wait that follows `answer` answers it. Returns once the handler
-// that opened the box has returned.
+// the song ends; in the wait that follows `answer` answers the box, and `closed` runs once it has closed
+// (by default the wait ends then). Returns once the handler that opened the box has returned.
 AnswerSeen answerInTheWait(QtBoxesFixture& f, const std::function<void(QtBoxesFixture&)>& open,
-                           const std::function<void(QWidget& box)>& answer) {
+                           const std::function<void(QWidget& box)>& answer,
+                           const std::function<void()>& closed = nullptr) {
     f.form->ButtonPlay->click();
     f.audio.advance(900);
     QCoreApplication::processEvents();
     AnswerSeen seen;
-    QTimer::singleShot(0, [&] {
+    f.clock.whileSleeping = [&] {
         auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
-        QObject::connect(box, &QDialog::finished, [&] { seen.atClose = controlsOf(*f.form); });
         QTimer::singleShot(GiveUpMs, box, &QDialog::reject);
-        // The song ends; its end is handled in the box's own loop.
-        f.audio.advanceToAnEnd();
-        QTimer::singleShot(AnswerAfterMs, box, [&, box] {
-            seen.atAnswer = controlsOf(*f.form);
-            answer(*box);
+        QObject::connect(box, &QDialog::finished, [&] {
+            seen.atClose = controlsOf(*f.form);
+            if (closed)
+                closed();
+            else
+                f.clock.wakeUp();
         });
-    });
+        seen.atAnswer = controlsOf(*f.form);
+        answer(*box);
+    };
+    // The song ends; its end is handled in the box's own loop.
+    QTimer::singleShot(0, [&] { f.audio.advanceToAnEnd(); });
     open(f);
+    f.clock.whileSleeping = nullptr;
     return seen;
 }
 
@@ -197,17 +202,21 @@ TEST(BoxDuringWait, ABoxOpenWhenASongEndsAnswersDuringTheWait) {
 TEST(BoxDuringWait, InputToTheWindowAfterTheBoxHasClosedWaitsForTheWaitsEnd) {
     QtBoxesFixture f;
     std::optional<int> selectedInTheWait;
-    answerInTheWait(f, openTheSaveDialog, [&](QWidget& box) {
-        queueKey(box, Qt::Key_Escape);
-        QTimer::singleShot(AnswerAfterMs, f.form.get(), [&] {
-            ListBox& songs = *f.form->ListSong;
-            queueClickAt(*songs.viewport(), songs.visualRect(songs.model()->index(0, 0)).center());
-            QTimer::singleShot(AnswerAfterMs, f.form.get(), [&] {
-                EXPECT_EQ(controlsOf(*f.form), state::waiting);
-                selectedInTheWait = f.form->ListSong->ItemIndex();
+    answerInTheWait(
+        f, openTheSaveDialog, [](QWidget& box) { queueKey(box, Qt::Key_Escape); },
+        [&] {
+            // A click made after the box has gone.
+            QTimer::singleShot(0, f.form.get(), [&] {
+                ListBox& songs = *f.form->ListSong;
+                queueClickAt(*songs.viewport(), songs.visualRect(songs.model()->index(0, 0)).center());
+                // Time for the event loop to take the click, were it to.
+                QTimer::singleShot(ClickTakenMs, f.form.get(), [&] {
+                    EXPECT_EQ(controlsOf(*f.form), state::waiting);
+                    selectedInTheWait = f.form->ListSong->ItemIndex();
+                    f.clock.wakeUp();
+                });
             });
         });
-    });
     EXPECT_EQ(selectedInTheWait, 1);
     EXPECT_EQ(f.form->ListSong->ItemIndex(), 1);
     QCoreApplication::processEvents(); // the click, now
