@@ -1,7 +1,7 @@
 #include "media/decode/file_source.h"
 
+#include "media/decode/rate_converter.h"
 #include "media/decode/sample_ring.h"
-#include "media/sdl/sdl_library.h"
 #include "media/decode/sound_file.h"
 #include "media/decode/stereo_fold.h"
 #include "media/wakeup/thread_wakeup.h"
@@ -12,12 +12,12 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int Channels = AudioSource::OutputChannels;
-constexpr int FrameBytes = Channels * static_cast<int>(sizeof(float));
 // About a second of sound decoded ahead, so that a slow read is not heard.
 constexpr std::size_t RingFramesMin = 4096;
 constexpr std::size_t RingFramesMax = std::size_t{1} << 19;
@@ -25,10 +25,6 @@ constexpr std::size_t RingFramesMax = std::size_t{1} << 19;
 constexpr std::size_t FirstReadFrames = 1024;
 constexpr std::size_t ReadFrames = 8192;
 constexpr std::chrono::milliseconds Forever{-1};
-// Blocks of silence that may follow a file's end through the converter: its filter holds far less.
-constexpr int MaxTailBlocks = 64;
-// What the converter may give beyond the exact ratio, from its filter.
-constexpr std::size_t ConverterSlackFrames = 64;
 
 std::size_t ringFrames(int sampleRate) {
     return std::clamp<std::size_t>(static_cast<std::size_t>(sampleRate), RingFramesMin, RingFramesMax);
@@ -41,9 +37,8 @@ std::size_t ringFrames(int sampleRate) {
 struct FileSource::Feed {
     explicit Feed(std::unique_ptr<SoundFile> sound)
         : file(std::move(sound)), fold(file->channels(), file->channelMap()),
-          ring(ringFrames(file->sampleRate()), Channels),
+          ring(0, Channels), // sized when a play begins
           wide(ReadFrames * static_cast<std::size_t>(file->channels())), stereo(ReadFrames * Channels) {}
-    ~Feed() { endConversion(); }
 
     void run();
     void sleepUntilNeeded(bool done);
@@ -56,12 +51,7 @@ struct FileSource::Feed {
     std::size_t decode(std::size_t frames);
     // Moves sound into the ring; returns false once the play's sound is all in it.
     bool feed(std::uint64_t epoch, bool first);
-    // Puts frames of `stereo` into the converter; those after the file's end are padding.
-    void convert(std::size_t frames);
-    void padConversionTail();
-    // The converted frames of the play that the converter has yet to give.
-    std::int64_t convertedOwed() const;
-    void endConversion();
+    bool feedConverted(std::uint64_t epoch, std::size_t limit);
 
     const std::unique_ptr<SoundFile> file;
     const StereoFold fold;
@@ -88,19 +78,18 @@ struct FileSource::Feed {
     // ...and holds all of it that there will be.
     std::atomic<std::uint64_t> endEpoch{0};
 
-    // The feeder's own: the decoded frames, and the rate converter with what it gave that the ring had no
-    // room for yet.
+    // The feeder's own: the decoded frames, and the rate converter of a play at another rate than the
+    // file's, with what it gave that the ring had no room for yet.
     std::vector<float> wide;
     std::vector<float> stereo;
-    SDL_AudioStream* converter = nullptr;
+    std::unique_ptr<RateConverter> converter;
     std::vector<float> converted;
     std::size_t convertedFrom = 0;
     std::size_t convertedFrames = 0;
-    std::int64_t convertedIn = 0;
-    std::int64_t convertedOut = 0;
-    std::int64_t convertedRate = 0;
+    // Why the file's reads failed, told once the frames before the failure are through the converter.
+    std::string convertFailure;
+    // File frames read at a time through the converter: a block gives at most a block after it.
     std::size_t convertBlock = ReadFrames;
-    bool fileDone = false;
 };
 
 void FileSource::Feed::run() {
@@ -150,33 +139,21 @@ void FileSource::Feed::run() {
 }
 
 void FileSource::Feed::begin(std::uint64_t epoch, std::int64_t from, int rate) {
-    ring.clear();
+    ring.reset(ringFrames(file->sampleRate()));
     readyEpoch.store(epoch, std::memory_order_release);
-    endConversion();
-    fileDone = false;
+    converter.reset();
+    convertedFrames = 0;
+    convertFailure.clear();
     if (rate != file->sampleRate()) {
-        converter =
-            sdl().NewAudioStream(AUDIO_F32SYS, Channels, file->sampleRate(), AUDIO_F32SYS, Channels, rate);
-        if (converter == nullptr)
-            throw MediaFailure("Cannot convert " + file->fileName() + ": " + sdl().GetError());
-        // A block read gives at most a block after the conversion, however low the file's rate.
-        convertBlock = static_cast<std::size_t>(std::clamp<std::int64_t>(
-            static_cast<std::int64_t>(ReadFrames) * file->sampleRate() / rate, 1, ReadFrames));
-        const auto most = static_cast<std::size_t>(
-            static_cast<std::int64_t>(convertBlock) * rate / file->sampleRate() + ConverterSlackFrames);
-        converted.resize(most * Channels);
-        convertedRate = rate;
+        try {
+            converter = std::make_unique<RateConverter>(file->sampleRate(), rate, Channels);
+        } catch (const MediaFailure& failed) {
+            throw MediaFailure("Cannot convert " + file->fileName() + ": " + failed.what());
+        }
+        convertBlock = std::min(converter->inputFor(ReadFrames), ReadFrames);
+        converted.resize(ReadFrames * Channels);
     }
     file->seek(from);
-}
-
-void FileSource::Feed::endConversion() {
-    if (converter != nullptr)
-        sdl().FreeAudioStream(converter);
-    converter = nullptr;
-    convertedFrames = 0;
-    convertedIn = 0;
-    convertedOut = 0;
 }
 
 // A feeder at the end of its play sleeps until the next one or the close; one whose ring is full sleeps
@@ -197,80 +174,58 @@ void FileSource::Feed::sleepUntilNeeded(bool done) {
 }
 
 bool FileSource::Feed::feed(std::uint64_t epoch, bool first) {
-    std::size_t limit = first ? FirstReadFrames : ReadFrames;
+    const std::size_t limit = first ? FirstReadFrames : ReadFrames;
     if (converter != nullptr)
-        limit = std::min(limit, convertBlock);
-    if (converter == nullptr) {
-        const std::size_t frames = std::min(ring.writable(), limit);
-        if (frames == 0)
-            return true;
-        const std::size_t got = decode(frames);
-        if (isCurrent(epoch))
-            ring.write(stereo.data(), got);
-        if (got == frames)
-            return true;
-        // A short read is the end, or the failure that the next read tells.
-        const std::size_t more = decode(1);
-        if (isCurrent(epoch))
-            ring.write(stereo.data(), more);
-        return more > 0;
-    }
-    // What the converter gave first; then more of the file through it, as much as its output can hold.
+        return feedConverted(epoch, std::min(limit, convertBlock));
+    const std::size_t frames = std::min(ring.writable(), limit);
+    if (frames == 0)
+        return true;
+    const std::size_t got = decode(frames);
+    if (isCurrent(epoch))
+        ring.write(stereo.data(), got);
+    if (got == frames)
+        return true;
+    // A short read is the end, or the failure that the next read tells.
+    const std::size_t more = decode(1);
+    if (isCurrent(epoch))
+        ring.write(stereo.data(), more);
+    return more > 0;
+}
+
+// What the converter gave first; then more of it, and more of the file into it once it needs that. The
+// frames before a read's failure are converted and given first, the failure after them.
+bool FileSource::Feed::feedConverted(std::uint64_t epoch, std::size_t limit) {
     if (convertedFrames > 0) {
         const std::size_t wrote = ring.write(&converted[convertedFrom * Channels], convertedFrames);
         convertedFrom += wrote;
         convertedFrames -= wrote;
-        return convertedFrames > 0 || !fileDone || convertedOwed() > 0;
+        return true;
     }
-    if (!fileDone) {
+    convertedFrom = 0;
+    convertedFrames = converter->pull(converted.data(), ReadFrames);
+    if (convertedFrames > 0)
+        return true;
+    if (converter->drained()) {
+        if (!convertFailure.empty())
+            throw MediaFailure(std::exchange(convertFailure, {}));
+        return false;
+    }
+    try {
         const std::size_t got = decode(limit);
-        convert(got);
+        converter->push(stereo.data(), got);
         if (got < limit) {
             const std::size_t more = decode(1);
-            convert(more);
-            fileDone = more == 0;
+            converter->push(stereo.data(), more);
+            if (more == 0)
+                converter->finish();
         }
-        if (fileDone)
-            padConversionTail();
+    } catch (const MediaFailure& failed) {
+        convertFailure = failed.what();
+        converter->finish();
     }
-    std::size_t room = converted.size() / Channels;
-    if (fileDone)
-        room = std::min<std::size_t>(room, static_cast<std::size_t>(convertedOwed()));
-    const int bytes = sdl().AudioStreamGet(converter, converted.data(), static_cast<int>(room) * FrameBytes);
-    if (bytes < 0)
-        throw MediaFailure("Cannot convert " + file->fileName() + ": " + sdl().GetError());
-    convertedFrom = 0;
-    convertedFrames = static_cast<std::size_t>(bytes / FrameBytes);
-    convertedOut += static_cast<std::int64_t>(convertedFrames);
-    if (!isCurrent(epoch))
-        return true;
-    return convertedFrames > 0 || !fileDone || convertedOwed() > 0;
-}
-
-// SDL's converter keeps the last few hundred frames back for its filter, and its flush does not give them
-// out: silence after the end pushes them through, and the play ends at the length that the file's frames
-// make at the new rate.
-void FileSource::Feed::padConversionTail() {
-    std::fill(stereo.begin(), stereo.end(), 0.0f);
-    for (int block = 0; block < MaxTailBlocks; ++block) {
-        if (sdl().AudioStreamAvailable(converter) / FrameBytes >= convertedOwed())
-            break;
-        convert(convertBlock);
-    }
-    sdl().AudioStreamFlush(converter);
-}
-
-std::int64_t FileSource::Feed::convertedOwed() const {
-    const std::int64_t total = (convertedIn * convertedRate + file->sampleRate() / 2) / file->sampleRate();
-    return std::max<std::int64_t>(total - convertedOut, 0);
-}
-
-void FileSource::Feed::convert(std::size_t frames) {
-    if (frames > 0 &&
-        sdl().AudioStreamPut(converter, stereo.data(), static_cast<int>(frames) * FrameBytes) != 0)
-        throw MediaFailure("Cannot convert " + file->fileName() + ": " + sdl().GetError());
-    if (!fileDone)
-        convertedIn += static_cast<std::int64_t>(frames);
+    if (isCurrent(epoch))
+        convertedFrames = converter->pull(converted.data(), ReadFrames);
+    return true;
 }
 
 void FileSource::Feed::finish(std::uint64_t epoch, const std::string& reason) {

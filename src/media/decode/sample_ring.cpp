@@ -48,7 +48,11 @@ std::size_t SampleRing::read(float* samples, std::size_t frames) {
     return frames;
 }
 
-void SampleRing::clear() {
+void SampleRing::reset(std::size_t frames) {
+    if (frames != m_capacity) {
+        m_capacity = frames;
+        m_samples.assign(frames * static_cast<std::size_t>(m_channels), 0.0f);
+    }
     m_read.store(0, std::memory_order_relaxed);
     m_written.store(0, std::memory_order_relaxed);
 }

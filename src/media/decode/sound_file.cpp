@@ -1,8 +1,7 @@
 #include "media/decode/sound_file.h"
 
-#include "media/timeline/audio_source.h"
 #include "media/decode/byte_source.h"
-#include "media/sdl/sdl_conversion.h"
+#include "media/decode/rate_converter.h"
 #include "media/decode/wave_header.h"
 #include "toolkit/failure.h"
 #include "toolkit/regular_file.h"
@@ -84,10 +83,10 @@ void SoundFile::open(DeviceType type) {
         refuse(invalidRate(static_cast<std::uint32_t>(m_info.samplerate)));
     if (m_info.channels <= 0)
         refuse(invalidChannels(static_cast<std::uint32_t>(m_info.channels)));
-    const std::string refusal = sdlConversionRefusal(AudioSource::OutputChannels, m_info.samplerate);
+    // Whatever rate an output plays at, the file's sound is converted to it.
+    const std::string refusal = RateConverter::refusal(m_info.samplerate);
     if (!refusal.empty())
-        refuse("its sample rate of " + std::to_string(m_info.samplerate) +
-               " Hz is more than the sound output can play (" + withoutFullStop(refusal) + ")");
+        refuse(refusal);
 }
 
 std::vector<int> SoundFile::channelMap() const {

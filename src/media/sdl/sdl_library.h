@@ -7,18 +7,12 @@
 // them at start-up made every start slower, also those that never sound.
 // clang-format off
 #define TUNEDECK_SDL_FUNCTIONS(function) \
-    function(AudioStreamAvailable) \
-    function(AudioStreamFlush) \
-    function(AudioStreamGet) \
-    function(AudioStreamPut) \
     function(CloseAudioDevice) \
-    function(FreeAudioStream) \
     function(GetAudioDeviceStatus) \
     function(GetCurrentAudioDriver) \
     function(GetError) \
     function(InitSubSystem) \
     function(LockAudioDevice) \
-    function(NewAudioStream) \
     function(OpenAudioDevice) \
     function(PauseAudioDevice) \
     function(QuitSubSystem) \
