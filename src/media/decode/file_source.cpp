@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int Channels = AudioSource::OutputChannels;
-// About a second of sound decoded ahead, so that a slow read is not heard.
+// About a second of the play's sound decoded ahead, so that a slow read is not heard.
 constexpr std::size_t RingFramesMin = 4096;
 constexpr std::size_t RingFramesMax = std::size_t{1} << 19;
 // The first read of a play is short, so that its sound starts soon; later reads fill the ring in blocks.
@@ -26,8 +26,8 @@ constexpr std::size_t FirstReadFrames = 1024;
 constexpr std::size_t ReadFrames = 8192;
 constexpr std::chrono::milliseconds Forever{-1};
 
-std::size_t ringFrames(int sampleRate) {
-    return std::clamp<std::size_t>(static_cast<std::size_t>(sampleRate), RingFramesMin, RingFramesMax);
+std::size_t ringFrames(int playRate) {
+    return std::clamp<std::size_t>(static_cast<std::size_t>(playRate), RingFramesMin, RingFramesMax);
 }
 
 } // namespace
@@ -37,7 +37,7 @@ std::size_t ringFrames(int sampleRate) {
 struct FileSource::Feed {
     explicit Feed(std::unique_ptr<SoundFile> sound)
         : file(std::move(sound)), fold(file->channels(), file->channelMap()),
-          ring(0, Channels), // sized when a play begins
+          ring(0, Channels), // sized when a play begins, by its rate
           wide(ReadFrames * static_cast<std::size_t>(file->channels())), stereo(ReadFrames * Channels) {}
 
     void run();
@@ -139,7 +139,7 @@ void FileSource::Feed::run() {
 }
 
 void FileSource::Feed::begin(std::uint64_t epoch, std::int64_t from, int rate) {
-    ring.reset(ringFrames(file->sampleRate()));
+    ring.reset(ringFrames(rate));
     readyEpoch.store(epoch, std::memory_order_release);
     converter.reset();
     convertedFrames = 0;
