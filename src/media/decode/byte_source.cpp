@@ -3,14 +3,25 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 // A page: a header's pieces, or the chunks after the sound, mostly lie within one.
 constexpr std::int64_t BlockBytes = 4096;
+// A file this small is asked for whole, in one request: the disk takes as long for it as for its header.
+constexpr std::int64_t WholeFileBytes = 64 * 1024;
 
 } // namespace
+
+DescriptorBytes::DescriptorBytes(int descriptor, std::int64_t size) : m_descriptor(descriptor), m_size(size) {
+    const std::int64_t lastPage = (size - 1) / BlockBytes * BlockBytes;
+    if (size <= WholeFileBytes)
+        ::posix_fadvise(descriptor, 0, size, POSIX_FADV_WILLNEED);
+    else
+        ::posix_fadvise(descriptor, lastPage, size - lastPage, POSIX_FADV_WILLNEED);
+}
 
 DescriptorBytes::~DescriptorBytes() {
     ::close(m_descriptor);

@@ -23,7 +23,10 @@ public:
 // opening a file costs a read or two rather than dozens.
 class DescriptorBytes : public ByteSource {
 public:
-    DescriptorBytes(int descriptor, std::int64_t size) : m_descriptor(descriptor), m_size(size) {}
+    // Asks the disk for the file's last page at once: a decoder reads the header and then the chunks or
+    // pages at the end (a WAV's tags, an Ogg file's last page for its length), and with the two reads in
+    // flight together opening a file waits for the disk once, not twice (a small file is asked for whole).
+    DescriptorBytes(int descriptor, std::int64_t size);
     ~DescriptorBytes() override;
     DescriptorBytes(const DescriptorBytes&) = delete;
     DescriptorBytes& operator=(const DescriptorBytes&) = delete;

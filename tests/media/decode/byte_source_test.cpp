@@ -1,9 +1,15 @@
 #include "media/decode/byte_source.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mman.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -39,6 +45,56 @@ TEST(DescriptorBytes, GivesTheFilesBytesForAnyPieceInAnyOrder) {
         EXPECT_EQ(got.substr(0, static_cast<std::size_t>(count)),
                   content.substr(static_cast<std::size_t>(std::min<std::int64_t>(piece.offset, 200'000)),
                                  static_cast<std::size_t>(count)));
+    }
+}
+
+// Which pages of a file are in the page cache, as mincore() sees a mapping of it.
+std::vector<bool> cachedPages(const std::string& fileName, std::size_t size) {
+    const int descriptor = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, descriptor, 0);
+    ::close(descriptor);
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((size + page - 1) / page);
+    const bool seen = mapped != MAP_FAILED && ::mincore(mapped, size, resident.data()) == 0;
+    if (mapped != MAP_FAILED)
+        ::munmap(mapped, size);
+    std::vector<bool> pages;
+    for (const unsigned char flags : resident)
+        pages.push_back(seen && (flags & 1) != 0);
+    return pages;
+}
+
+bool waitForCached(const std::string& fileName, std::size_t size, std::size_t page) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!cachedPages(fileName, size)[page]) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A decoder reads the header and then the file's end: both are asked of the disk when the file is opened,
+// before any read, so that the second read does not wait for the disk after the first. A small file is
+// asked for whole.
+TEST(DescriptorBytes, AsksTheDiskForTheFilesEndBeforeAnyRead) {
+    TempDir dir;
+    for (const std::size_t size : {std::size_t{20'000}, std::size_t{2'000'000}}) {
+        SCOPED_TRACE(size);
+        const std::string name = dir.write("song" + std::to_string(size) + ".wav", std::string(size, 'x'));
+        const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        ::fdatasync(descriptor);
+        ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+        const std::vector<bool> before = cachedPages(name, size);
+        if (std::find(before.begin(), before.end(), true) != before.end()) {
+            ::close(descriptor);
+            GTEST_SKIP() << "this file system keeps the file's pages in memory";
+        }
+        const DescriptorBytes bytes(descriptor, static_cast<std::int64_t>(size));
+        EXPECT_TRUE(waitForCached(name, size, before.size() - 1));
+        if (size < 64 * 1024) {
+            EXPECT_TRUE(waitForCached(name, size, 0));
+        }
     }
 }
 
