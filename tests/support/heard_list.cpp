@@ -16,11 +16,13 @@ void expectHeardAsListed(const Hearing& heard, const ListHeard& expected, bool c
         SCOPED_TRACE(testing::Message() << "song " << song);
         const HeardSong& one = heard.songs[song];
         ASSERT_TRUE(one.found) << "no recorder heard it; " << describe(heard);
-        EXPECT_EQ(one.lostFrames, 0) << "no dropout inside the song";
-        EXPECT_EQ(one.insertedFrames, 0) << "no silence inside the song";
+        EXPECT_EQ(one.lostFrames, 0) << "no dropout inside the song; " << describe(one);
         if (counterSongs) {
-            EXPECT_EQ(one.firstSongFrame, 0) << "from its first frame";
-            EXPECT_EQ(one.frames, expected.songFrames[song]) << "to its last";
+            EXPECT_EQ(one.insertedFrames, 0) << "no silence inside the song; " << describe(one);
+            EXPECT_EQ(one.repeatedFrames, 0) << "no frame heard twice; " << describe(one);
+            EXPECT_EQ(one.outOfOrderFrames, 0) << "every frame in order; " << describe(one);
+            EXPECT_EQ(one.firstSongFrame, 0) << "from its first frame; " << describe(one);
+            EXPECT_EQ(one.frames, expected.songFrames[song]) << "to its last; " << describe(one);
         } else {
             EXPECT_NEAR(static_cast<double>(one.frames), static_cast<double>(expected.songFrames[song]),
                         static_cast<double>(toleranceFrames));
@@ -36,17 +38,4 @@ void expectHeardAsListed(const Hearing& heard, const ListHeard& expected, bool c
                         static_cast<double>(toleranceFrames))
                 << "pause after song " << pause;
     }
-}
-
-std::string describe(const Hearing& heard) {
-    std::string text;
-    for (const HeardSong& song : heard.songs)
-        text += song.found ? "song " + std::to_string(song.song) + " from frame " +
-                                 std::to_string(song.firstSongFrame) + ", " + std::to_string(song.frames) +
-                                 " frames, " + std::to_string(song.lostFrames) + " lost, " +
-                                 std::to_string(song.insertedFrames) + " inserted; "
-                           : "song " + std::to_string(song.song) + " not heard; ";
-    for (const std::int64_t pause : heard.pauses)
-        text += "pause " + std::to_string(pause) + "; ";
-    return text;
 }

@@ -18,10 +18,8 @@ struct ListHeard {
 void writeListSongs(const std::string& directory, const std::vector<std::int64_t>& frames, bool counterSongs);
 
 // Checks that every song of `expected` reached the sink whole and without a dropout, and that each pause
-// was as long as asked: exactly where the sink took the songs' rate (counter songs), within
-// `toleranceFrames` where it resampled them (level songs).
+// was as long as asked: exactly where the sink took the songs' rate (counter songs: each song as one
+// stretch from its first frame to its last, every frame once and in order), within `toleranceFrames` where
+// it resampled them (level songs).
 void expectHeardAsListed(const Hearing& heard, const ListHeard& expected, bool counterSongs,
                          std::int64_t toleranceFrames);
-
-// The hearing in words, for a failure's message.
-std::string describe(const Hearing& heard);

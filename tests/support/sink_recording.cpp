@@ -26,13 +26,17 @@ void extend(std::vector<HeardStretch>& stretches, int song, std::int64_t frame, 
 
 } // namespace
 
-void writeCounterSong(const std::string& fileName, int song, std::int64_t frames) {
-    std::vector<short> samples;
-    for (std::int64_t n = 0; n < frames; ++n) {
+void appendCounterFrames(std::vector<std::int16_t>& samples, int song, std::int64_t from, std::int64_t to) {
+    for (std::int64_t n = from; n < to; ++n) {
         const std::int64_t index = (std::int64_t{song} << SongShift) + n;
-        samples.push_back(static_cast<short>((index & 16383) + 1));
-        samples.push_back(static_cast<short>(((index >> 14) & 16383) + 1));
+        samples.push_back(static_cast<std::int16_t>((index & 16383) + 1));
+        samples.push_back(static_cast<std::int16_t>(((index >> 14) & 16383) + 1));
     }
+}
+
+void writeCounterSong(const std::string& fileName, int song, std::int64_t frames) {
+    std::vector<std::int16_t> samples;
+    appendCounterFrames(samples, song, 0, frames);
     writeShortSamples(fileName, samples);
 }
 
@@ -75,49 +79,100 @@ std::vector<HeardStretch> levelStretches(const std::vector<std::int16_t>& sample
     return stretches;
 }
 
+std::size_t lateCycleBreaks(const std::vector<HeardStretch>& stretches) {
+    std::size_t breaks = 0;
+    for (std::size_t next = 1; next < stretches.size(); ++next) {
+        const HeardStretch& before = stretches[next - 1];
+        const HeardStretch& after = stretches[next];
+        const std::int64_t silence = after.firstFrame - before.endFrame;
+        if (after.song == before.song && after.firstSongFrame == before.firstSongFrame + before.frames() &&
+            silence > 0 && silence <= PipeWireMaxQuantumFrames)
+            ++breaks;
+    }
+    return breaks;
+}
+
 namespace {
 
-// Each recording's stretches of one song: its span in the recording and the frames heard in it.
+// A fade changes the frames' values, and a changed frame can read as some other frame of a song: a run this
+// short is other sound, not the song.
+constexpr std::int64_t ChangedRunFrames = 32;
+
+// Song frames as disjoint intervals, in order.
+class Coverage {
+public:
+    // How many of the frames [from, to) are in.
+    std::int64_t within(std::int64_t from, std::int64_t to) const {
+        std::int64_t count = 0;
+        for (const auto& [first, end] : m_parts)
+            count += std::max<std::int64_t>(0, std::min(end, to) - std::max(first, from));
+        return count;
+    }
+    void add(std::int64_t from, std::int64_t to) {
+        m_parts.emplace_back(from, to);
+        std::sort(m_parts.begin(), m_parts.end());
+        std::vector<std::pair<std::int64_t, std::int64_t>> merged;
+        for (const auto& part : m_parts) {
+            if (!merged.empty() && part.first <= merged.back().second)
+                merged.back().second = std::max(merged.back().second, part.second);
+            else
+                merged.push_back(part);
+        }
+        m_parts = std::move(merged);
+    }
+    bool empty() const { return m_parts.empty(); }
+    std::int64_t first() const { return m_parts.front().first; }
+    std::int64_t end() const { return m_parts.back().second; }
+    std::int64_t count() const { return within(first(), end()); }
+
+private:
+    std::vector<std::pair<std::int64_t, std::int64_t>> m_parts;
+};
+
+// One recording's hearing of one song: its span in the recording, the frames heard in it, and (counter
+// songs) the song's frames it heard again or after a later one.
 struct Span {
     std::int64_t first = -1;
     std::int64_t end = -1;
     std::int64_t heard = 0;
-    std::int64_t lost() const { return end - first - heard; }
+    std::int64_t repeated = 0;
+    std::int64_t outOfOrder = 0;
+    bool found() const { return first >= 0; }
+    std::int64_t between() const { return end - first - heard; }
 };
 
-Span spanOf(const std::vector<HeardStretch>& stretches, int song) {
+Span spanOf(const std::vector<HeardStretch>& stretches, int song, Coverage& songFrames) {
     Span span;
+    Coverage own;
+    std::int64_t reached = 0;
     for (const HeardStretch& stretch : stretches) {
-        if (stretch.song != song)
+        if (stretch.song != song || stretch.frames() < ChangedRunFrames)
             continue;
         span.first = span.first < 0 ? stretch.firstFrame : span.first;
         span.end = stretch.endFrame;
         span.heard += stretch.frames();
+        const std::int64_t from = stretch.firstSongFrame;
+        const std::int64_t to = from + stretch.frames();
+        const std::int64_t behind = std::clamp(reached, from, to);
+        span.repeated += own.within(from, to);
+        span.outOfOrder += behind - from - own.within(from, behind);
+        own.add(from, to);
+        songFrames.add(from, to);
+        reached = std::max(reached, to);
     }
     return span;
 }
 
-// The song's own frames that any recording holds, as merged intervals; returns their count.
-std::int64_t songFramesHeard(const std::vector<std::vector<HeardStretch>>& all, int song, std::int64_t& first,
-                             std::int64_t& end) {
-    std::vector<std::pair<std::int64_t, std::int64_t>> parts;
-    for (const auto& stretches : all)
-        for (const HeardStretch& stretch : stretches)
-            if (stretch.song == song)
-                parts.emplace_back(stretch.firstSongFrame, stretch.firstSongFrame + stretch.frames());
-    std::sort(parts.begin(), parts.end());
-    std::int64_t heard = 0;
-    std::int64_t reached = -1;
-    first = parts.empty() ? 0 : parts.front().first;
-    for (const auto& [from, to] : parts) {
-        heard += std::max<std::int64_t>(0, to - std::max(from, reached));
-        reached = std::max(reached, to);
-    }
-    end = reached;
-    return heard;
-}
-
 } // namespace
+
+std::int64_t HeardSong::framesNotAsWritten(std::int64_t songFrames) const {
+    if (!found)
+        return songFrames;
+    const std::int64_t end = firstSongFrame + frames;
+    return firstSongFrame + std::max<std::int64_t>(0, songFrames - end) +
+           std::max<std::int64_t>(0, end - songFrames) + lostFrames + insertedFrames + repeatedFrames +
+           outOfOrderFrames;
+}
 
 Hearing hear(const std::vector<std::vector<std::int16_t>>& recordings, bool counterSongs) {
     std::vector<std::vector<HeardStretch>> all;
@@ -131,28 +186,33 @@ Hearing hear(const std::vector<std::vector<std::int16_t>>& recordings, bool coun
     std::vector<std::vector<Span>> spans(all.size());
     for (int song = 0; song < songs; ++song) {
         HeardSong heard{song};
-        std::size_t best = 0;
+        Coverage songFrames;
+        const Span* best = nullptr;
         for (std::size_t r = 0; r < all.size(); ++r) {
-            spans[r].push_back(spanOf(all[r], song));
-            if (spans[r].back().first >= 0 &&
-                (spans[best].back().first < 0 || spans[r].back().lost() < spans[best].back().lost()))
-                best = r;
+            const Span& span = spans[r].emplace_back(spanOf(all[r], song, songFrames));
+            if (!span.found())
+                continue;
+            if (best == nullptr || span.between() < best->between())
+                best = &span;
+            heard.insertedFrames = std::max(heard.insertedFrames, span.between());
+            heard.repeatedFrames = std::max(heard.repeatedFrames, span.repeated);
+            heard.outOfOrderFrames = std::max(heard.outOfOrderFrames, span.outOfOrder);
         }
-        const Span& span = spans[best].back();
-        heard.found = span.first >= 0;
-        heard.firstFrame = span.first;
-        heard.endFrame = span.end;
+        heard.found = best != nullptr;
+        if (!heard.found) {
+            hearing.songs.push_back(heard);
+            continue;
+        }
+        heard.firstFrame = best->first;
+        heard.endFrame = best->end;
         if (counterSongs) {
-            std::int64_t end = 0;
-            const std::int64_t frames = songFramesHeard(all, song, heard.firstSongFrame, end);
-            heard.frames = end - heard.firstSongFrame;
-            heard.lostFrames = heard.frames - frames;
-            // A recorder that lost a block lacks its frames, so what the best one holds between the song's
-            // frames was in the sink.
-            heard.insertedFrames = span.lost();
+            heard.firstSongFrame = songFrames.first();
+            heard.frames = songFrames.end() - songFrames.first();
+            heard.lostFrames = heard.frames - songFrames.count();
         } else {
-            heard.frames = span.end - span.first;
-            heard.lostFrames = span.lost();
+            heard.frames = best->end - best->first;
+            heard.lostFrames = best->between();
+            heard.insertedFrames = heard.repeatedFrames = heard.outOfOrderFrames = 0;
         }
         hearing.songs.push_back(heard);
     }
@@ -161,10 +221,28 @@ Hearing hear(const std::vector<std::vector<std::int16_t>>& recordings, bool coun
         for (const auto& recording : spans) {
             const Span& before = recording[static_cast<std::size_t>(song - 1)];
             const Span& after = recording[static_cast<std::size_t>(song)];
-            if (before.first >= 0 && after.first >= 0 && (pause < 0 || after.first - before.end < pause))
+            if (before.found() && after.found() && (pause < 0 || after.first - before.end < pause))
                 pause = after.first - before.end;
         }
         hearing.pauses.push_back(pause);
     }
     return hearing;
+}
+
+std::string describe(const HeardSong& song) {
+    if (!song.found)
+        return "song " + std::to_string(song.song) + " not heard";
+    return "song " + std::to_string(song.song) + " from frame " + std::to_string(song.firstSongFrame) + ", " +
+           std::to_string(song.frames) + " frames, " + std::to_string(song.lostFrames) + " lost, " +
+           std::to_string(song.insertedFrames) + " inserted, " + std::to_string(song.repeatedFrames) +
+           " repeated, " + std::to_string(song.outOfOrderFrames) + " out of order";
+}
+
+std::string describe(const Hearing& heard) {
+    std::string text;
+    for (const HeardSong& song : heard.songs)
+        text += describe(song) + "; ";
+    for (const std::int64_t pause : heard.pauses)
+        text += "pause " + std::to_string(pause) + "; ";
+    return text;
 }

@@ -1,5 +1,7 @@
 #include "support/sound_server.h"
 
+#include "support/sink_recording.h"
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -28,10 +30,13 @@ SoundServer::SoundServer(Kind kind, int rate) : m_kind(kind), m_rate(rate) {
     ::mkdir(m_dir.file("home").c_str(), 0700);
     // Clients never start a server of their own behind the test's back.
     writeFile(m_dir.file("config/pulse/client.conf"), "autospawn = no\n");
-    // A fixed graph clock, so that a stream of the sink's rate reaches it sample for sample.
+    // A fixed graph clock, so that a stream of the sink's rate reaches it sample for sample, and cycles no
+    // longer than the silence of a cycle run late is recognised by.
     writeFile(m_dir.file("config/pipewire/pipewire.conf.d/10-tunedeck.conf"),
               "context.properties = {\n    default.clock.rate = " + std::to_string(rate) +
-                  "\n    default.clock.allowed-rates = [ " + std::to_string(rate) + " ]\n}\n");
+                  "\n    default.clock.allowed-rates = [ " + std::to_string(rate) +
+                  " ]\n    default.clock.max-quantum = " + std::to_string(PipeWireMaxQuantumFrames) +
+                  "\n}\n");
     // WirePlumber 0.4 quits at start without a session bus unless the parts that need one are off.
     writeFile(
         m_dir.file("config/wireplumber/main.lua.d/51-tunedeck.lua"),

@@ -15,7 +15,6 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -103,22 +102,16 @@ bool startHeard(AudioLane& lane, AudioSource& source, std::uint64_t id) {
 struct ServerSetup {
     const char* name;
     SoundServer::Kind kind;
+    // A cut is heard this soon, as the benchmark measures it: PulseAudio rewinds at once; pipewire-pulse
+    // corks and starts again at its next cycle, up to a largest quantum (46 ms) later.
+    int cutHeardWithinMs;
 };
 void PrintTo(const ServerSetup& setup, std::ostream* out) {
     *out << setup.name;
 }
 
-std::string describe(const Hearing& hearing) {
-    std::string text;
-    for (const HeardSong& song : hearing.songs)
-        text += "song " + std::to_string(song.song) + " from " + std::to_string(song.firstSongFrame) + ", " +
-                std::to_string(song.frames) + " frames, " + std::to_string(song.lostFrames) + " lost; ";
-    for (const std::int64_t pause : hearing.pauses)
-        text += "pause " + std::to_string(pause) + "; ";
-    return text;
-}
-const ServerSetup servers[] = {{"PulseAudio", SoundServer::Kind::PulseAudio},
-                               {"PipeWirePulse", SoundServer::Kind::PipeWire}};
+const ServerSetup servers[] = {{"PulseAudio", SoundServer::Kind::PulseAudio, 60},
+                               {"PipeWirePulse", SoundServer::Kind::PipeWire, 100}};
 
 class PulseOutputTest : public ::testing::TestWithParam<ServerSetup> {
 protected:
@@ -162,10 +155,7 @@ TEST_P(PulseOutputTest, SongsArriveWholeWithPausesExactToTheFrame) {
     const Hearing hearing = hear(server.stopRecording(), true);
     ASSERT_EQ(hearing.songs.size(), songs.size()) << describe(hearing);
     for (std::size_t song = 0; song < songs.size(); ++song) {
-        ASSERT_TRUE(hearing.songs[song].found) << "song " << song << " was not heard";
-        EXPECT_EQ(hearing.songs[song].firstSongFrame, 0) << "song " << song;
-        EXPECT_EQ(hearing.songs[song].frames, songFrames) << "song " << song;
-        EXPECT_EQ(hearing.songs[song].lostFrames, 0) << "song " << song;
+        EXPECT_EQ(hearing.songs[song].framesNotAsWritten(songFrames), 0) << describe(hearing.songs[song]);
     }
     ASSERT_EQ(hearing.pauses.size(), pausesMs.size());
     for (std::size_t pause = 0; pause < pausesMs.size(); ++pause)
@@ -213,16 +203,29 @@ private:
     std::string m_text;
 };
 
+// Whether PipeWire ran cycles late (see lateCycleBreaks) where the sound of a run broke: all of its breaks,
+// or with `all` false some. Says so in the test's output.
+bool lateCycles(SoundServer::Kind kind, const std::vector<HeardStretch>& stretches, bool all) {
+    const std::size_t late = kind == SoundServer::Kind::PipeWire ? lateCycleBreaks(stretches) : 0;
+    if (late == 0 || (all && late + 1 != stretches.size()))
+        return false;
+    std::cerr << "PipeWire ran " << late
+              << " cycles late (no real-time priority under the machine's load): " << describe(stretches)
+              << "\n";
+    return true;
+}
+
 // Pause, resume, a seek and a stop, each heard at once whatever the server holds: the song stops sounding
-// where the lane says it has been heard (within a bound far below the buffer's second), a resume goes on
-// from the frame the pause held, the seek sounds from its new place on, and a song started after the stop
-// is heard whole. A run that misses a bound is played once more before the test fails: PipeWire without
-// real-time priority is now and then a cycle late under the machine's other load; a fault of the
-// program's own misses in both.
+// where the lane says it has been heard (within a bound far below the buffer's second), the silence of the
+// pause lasts as long as the pause did, a resume goes on from the frame the pause held, the seek sounds
+// from its new place on within the server's bound, and a song started after the stop is heard whole. Every
+// miss is printed; a run is played again only where PipeWire's late cycles broke the sound.
 TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
     ASSERT_TRUE(server.start()) << server.reason();
     const std::int64_t slack = frames(100);
+    const std::int64_t heardWithin = frames(GetParam().cutHeardWithinMs);
     const std::int64_t seekBy = frames(3000);
+    bool late = false;
     const auto playCuts = [&] {
         Misses misses;
         if (!server.startRecording()) {
@@ -235,6 +238,7 @@ TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
         std::int64_t pausedAt = 0;
         std::int64_t seekedFrom = 0;
         std::int64_t stoppedAt = 0;
+        Clock::duration paused{};
         {
             PulseAudioOutput output;
             Listener listener;
@@ -248,9 +252,11 @@ TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
                 return misses.text();
             }
             pausedAt = lane->heardFrames(1);
+            const Clock::time_point pausing = Clock::now();
             lane->setPaused(1, true);
             runEventLoopFor(1000);
             lane->setPaused(1, false);
+            paused = Clock::now() - pausing;
             if (!heardWithin(1, pausedAt + frames(1000))) {
                 misses.add("the resume was not heard");
                 return misses.text();
@@ -276,49 +282,50 @@ TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
         const std::vector<HeardStretch> heard = songStretches(recordings, 0);
         if (heard.size() != 3) {
             misses.add("not three stretches: " + describe(heard));
+            late = lateCycles(GetParam().kind, heard, false);
             return misses.text();
         }
         misses.near("the song's start", heard[0].firstSongFrame, 0, 0);
         misses.near("the pause", endOf(heard[0]), pausedAt, slack);
-        misses.within("the pause's silence", heard[1].firstFrame - heard[0].endFrame, frames(1000) - slack,
-                      std::numeric_limits<std::int64_t>::max());
+        // Both the pause and the resume heard within the bound: the silence is the pause.
+        const auto pausedFrames =
+            static_cast<std::int64_t>(std::chrono::duration<double>(paused).count() * Rate);
+        misses.near("the pause's silence", heard[1].firstFrame - heard[0].endFrame, pausedFrames,
+                    heardWithin);
         // A sink that does not rewind (this null sink, PipeWire's) plays on what it had mixed already.
         misses.near("the resume", heard[1].firstSongFrame, endOf(heard[0]), slack);
         misses.near("the seek's start", endOf(heard[1]), seekedFrom, slack);
         misses.within("the seek's new place", heard[2].firstSongFrame, seekedFrom + seekBy,
                       seekedFrom + seekBy + frames(20) - 1);
-        // At once, not after the second the server holds (PipeWire starts a stream
-        // again at its next cycle, up to a quantum later, and a sanitizer's build is slower); the benchmark
-        // times it.
-        misses.within("the seek sounds at once", heard[2].firstFrame - heard[1].endFrame, 0, frames(250) - 1);
+        // The old sound's last frame to the new one's first in the recording, fades included.
+        misses.within("the seek's silence", heard[2].firstFrame - heard[1].endFrame, 0, heardWithin);
         misses.near("the stop", endOf(heard[2]), stoppedAt, slack);
         const Hearing next = hear(recordings, true);
         if (next.songs.size() != 2) {
             misses.add("not two songs: " + describe(next));
             return misses.text();
         }
-        misses.near("the next song's start", next.songs[1].firstSongFrame, 0, 0);
-        misses.near("the next song's frames", next.songs[1].frames, frames(500), 0);
-        misses.near("the next song's lost frames", next.songs[1].lostFrames, 0, 0);
+        misses.near("the next song, heard not as written", next.songs[1].framesNotAsWritten(frames(500)), 0,
+                    0);
         return misses.text();
     };
     std::string missed = playCuts();
     if (!missed.empty()) {
-        std::cerr << "missed, played again:\n" << missed;
-        missed = playCuts();
+        std::cerr << "missed in the first run:\n" << missed;
+        if (late)
+            missed = playCuts();
     }
     EXPECT_EQ(missed, "");
 }
 
 // Under half-core load, and with the program stopped for 300 ms mid-song, every frame of the song reaches
-// the sink: the server's buffer covers both. A song that drops out is played once more before the test
-// fails: PipeWire runs without real-time priority on a machine like this one, and the load can starve the
-// server itself now and then; a dropout of the program's own shows in both plays.
+// the sink once and in order: the server's buffer covers both. A song is played again only where PipeWire's
+// late cycles broke it (see lateCycles); a dropout of the program's own fails at once.
 TEST_P(PulseOutputTest, NoDropoutUnderLoadOrAStoppedProgram) {
     ASSERT_TRUE(server.start()) << server.reason();
     const HalfCoreLoad load;
     const std::int64_t songFrames = frames(6000);
-    const auto playOnce = [&](Hearing& hearing) {
+    const auto playOnce = [&](std::vector<std::vector<std::int16_t>>& recordings) {
         ASSERT_TRUE(server.startRecording());
         CounterSource song(0, songFrames);
         {
@@ -332,37 +339,46 @@ TEST_P(PulseOutputTest, NoDropoutUnderLoadOrAStoppedProgram) {
             EXPECT_TRUE(listener.losses().empty());
             runEventLoopFor(300);
         }
-        hearing = hear(server.stopRecording(), true);
+        recordings = server.stopRecording();
     };
-    const auto whole = [&](const Hearing& hearing) {
-        return hearing.songs.size() == 1 && hearing.songs[0].found && hearing.songs[0].firstSongFrame == 0 &&
-               hearing.songs[0].frames == songFrames && hearing.songs[0].lostFrames == 0;
-    };
-    Hearing hearing;
-    playOnce(hearing);
-    if (!whole(hearing)) {
-        std::cerr << "a dropout, played again: " << describe(hearing) << "\n";
-        playOnce(hearing);
+    std::vector<std::vector<std::int16_t>> recordings;
+    playOnce(recordings);
+    Hearing hearing = hear(recordings, true);
+    if (hearing.songs.size() == 1 && hearing.songs[0].framesNotAsWritten(songFrames) != 0) {
+        std::cerr << "the first play: " << describe(hearing) << "\n";
+        const std::vector<HeardStretch> heard = songStretches(recordings, 0);
+        if (!heard.empty() && heard[0].firstSongFrame == 0 && endOf(heard.back()) == songFrames &&
+            lateCycles(GetParam().kind, heard, true)) {
+            playOnce(recordings);
+            hearing = hear(recordings, true);
+        }
     }
     ASSERT_EQ(hearing.songs.size(), 1u) << describe(hearing);
-    ASSERT_TRUE(hearing.songs[0].found);
-    EXPECT_EQ(hearing.songs[0].firstSongFrame, 0);
-    EXPECT_EQ(hearing.songs[0].frames, songFrames);
-    EXPECT_EQ(hearing.songs[0].lostFrames, 0) << describe(hearing);
+    EXPECT_EQ(hearing.songs[0].framesNotAsWritten(songFrames), 0) << describe(hearing);
 }
 
 // The program itself held for longer than the server's buffer and every limit on the server's answers (a
 // debugger, a machine that swaps): the sound drops out, but the server answered all along and is not given
-// up; the song plays on.
+// up; the song plays on, as the sink hears it.
 TEST_P(PulseOutputTest, AProgramHeldLongIsNotTakenForALostServer) {
     ASSERT_TRUE(server.start()) << server.reason();
-    SongOnTheList playing;
-    ASSERT_TRUE(startHeard(*playing.lane, playing.song, 1));
-    stopThisProgramFor(1500);
-    const std::int64_t heldAt = playing.lane->heardFrames(1);
-    EXPECT_TRUE(runEventLoopUntil([&] { return playing.lane->heardFrames(1) > heldAt + frames(500); }, 2000))
-        << "the song plays on";
-    EXPECT_TRUE(playing.listener.losses().empty()) << playing.listener.losses().front();
+    ASSERT_TRUE(server.startRecording());
+    {
+        SongOnTheList playing;
+        ASSERT_TRUE(startHeard(*playing.lane, playing.song, 1));
+        stopThisProgramFor(1500);
+        runEventLoopFor(1000);
+        EXPECT_TRUE(playing.listener.losses().empty()) << playing.listener.losses().front();
+    }
+    runEventLoopFor(300);
+    const std::vector<HeardStretch> heard = songStretches(server.stopRecording(), 0);
+    ASSERT_FALSE(heard.empty()) << "the song was not heard";
+    // The hold outlasts the buffer: the sound breaks off, and goes on after it from where it broke.
+    ASSERT_GE(heard.size(), 2u) << "no dropout while held: " << describe(heard);
+    const HeardStretch& before = heard[heard.size() - 2];
+    const HeardStretch& after = heard.back();
+    EXPECT_GE(after.frames(), frames(500)) << "the song plays on after the hold: " << describe(heard);
+    EXPECT_GE(after.firstSongFrame, endOf(before)) << "on from where it broke: " << describe(heard);
 }
 
 // A source that gives nothing for a while after `stallAt` frames (a share that stalls, a disk that sleeps),
@@ -550,9 +566,7 @@ void expectSoundsWhole(SoundServer& server, AudioLane& lane, Listener& listener,
     runEventLoopFor(300);
     const Hearing hearing = hear(server.stopRecording(), true);
     ASSERT_EQ(hearing.songs.size(), 1u);
-    EXPECT_TRUE(hearing.songs[0].found) << describe(hearing);
-    EXPECT_EQ(hearing.songs[0].frames, 44100 / 2) << describe(hearing);
-    EXPECT_EQ(hearing.songs[0].lostFrames, 0) << describe(hearing);
+    EXPECT_EQ(hearing.songs[0].framesNotAsWritten(44100 / 2), 0) << describe(hearing);
 }
 
 // Nothing is kept open at the server once the music is over: the stream goes once nothing has sounded for
