@@ -363,9 +363,11 @@ TEST_P(PulseOutputTest, NoDropoutUnderLoadOrAStoppedProgram) {
 TEST_P(PulseOutputTest, AProgramHeldLongIsNotTakenForALostServer) {
     ASSERT_TRUE(server.start()) << server.reason();
     ASSERT_TRUE(server.startRecording());
+    std::int64_t heldAt = 0;
     {
         SongOnTheList playing;
         ASSERT_TRUE(startHeard(*playing.lane, playing.song, 1));
+        heldAt = playing.lane->heardFrames(1);
         stopThisProgramFor(1500);
         runEventLoopFor(1000);
         EXPECT_TRUE(playing.listener.losses().empty()) << playing.listener.losses().front();
@@ -373,12 +375,13 @@ TEST_P(PulseOutputTest, AProgramHeldLongIsNotTakenForALostServer) {
     runEventLoopFor(300);
     const std::vector<HeardStretch> heard = songStretches(server.stopRecording(), 0);
     ASSERT_FALSE(heard.empty()) << "the song was not heard";
-    // The hold outlasts the buffer: the sound breaks off, and goes on after it from where it broke.
-    ASSERT_GE(heard.size(), 2u) << "no dropout while held: " << describe(heard);
-    const HeardStretch& before = heard[heard.size() - 2];
-    const HeardStretch& after = heard.back();
-    EXPECT_GE(after.frames(), frames(500)) << "the song plays on after the hold: " << describe(heard);
-    EXPECT_GE(after.firstSongFrame, endOf(before)) << "on from where it broke: " << describe(heard);
+    // Beyond all that the server held at the hold (at most its second), the song sounds on for 500 ms more,
+    // in order.
+    EXPECT_GE(endOf(heard.back()), heldAt + frames(1000) + frames(500))
+        << "the song plays on after the hold: " << describe(heard);
+    EXPECT_GE(heard.back().frames(), frames(500)) << describe(heard);
+    for (std::size_t next = 1; next < heard.size(); ++next)
+        EXPECT_GE(heard[next].firstSongFrame, endOf(heard[next - 1])) << "in order: " << describe(heard);
 }
 
 // A source that gives nothing for a while after `stallAt` frames (a share that stalls, a disk that sleeps),
