@@ -51,24 +51,38 @@ int main(int argc, char** argv) {
         const int count = w.ListSong->Count();
         return place == 0 ? first : place == 1 ? count / 2 : count - 1 - fromEnd;
     };
-    const auto selecting = [&](const std::function<void()>& command) {
-        return [&, command](int selected) {
+    // A command timed on the selected row, and then looked at: where the selected row went (`moved` rows
+    // on, or gone), so that a command that did nothing is not timed as a fast one.
+    const auto selecting = [&](const char* name, const std::function<void()>& command, int moved, bool gone) {
+        return [&, name, command, moved, gone](int selected) {
             w.ListSong->SetItemIndex(selected);
             QApplication::processEvents();
-            return timeMs([&] {
+            const std::string row = w.ListSong->Row(selected);
+            const int count = w.ListSong->Count();
+            const double ms = timeMs([&] {
                 command();
                 QApplication::processEvents();
             });
+            const bool done = gone ? w.ListSong->Count() == count - 1
+                                   : w.ListSong->Row(selected + moved) == row && w.ListSong->Count() == count;
+            if (!done)
+                throw std::runtime_error(std::string(name) + " on row " + std::to_string(selected) +
+                                         " did not do its work");
+            return ms;
         };
     };
     const auto clicking = [&](ListBox& list) {
         return [&](int clicked) {
             list.SetItemIndex(-1);
             QApplication::processEvents();
-            return timeMs([&] {
+            const double ms = timeMs([&] {
                 clickRow(list, clicked);
                 QApplication::processEvents();
             });
+            if (w.ListSong->ItemIndex() != clicked || w.ListTime->ItemIndex() != clicked)
+                throw std::runtime_error("a click on row " + std::to_string(clicked) +
+                                         " did not select it in both lists");
+            return ms;
         };
     };
     struct Command {
@@ -78,9 +92,15 @@ int main(int argc, char** argv) {
         double slowest = 0;
     };
     Command commands[] = {
-        {"edit_100k_delete_ms", 0, 0, selecting([&] { w.ButtonDelete->click(); })},
-        {"edit_100k_up_ms", 1, 0, selecting([&] { w.ButtonUp->click(); })},
-        {"edit_100k_down_ms", 0, 1, selecting([&] { w.ButtonDown->click(); })},
+        {"edit_100k_delete_ms", 0, 0,
+         selecting(
+             "Delete", [&] { w.ButtonDelete->click(); }, 0, true)},
+        {"edit_100k_up_ms", 1, 0,
+         selecting(
+             "Up", [&] { w.ButtonUp->click(); }, -1, false)},
+        {"edit_100k_down_ms", 0, 1,
+         selecting(
+             "Down", [&] { w.ButtonDown->click(); }, 1, false)},
         {"edit_100k_song_click_ms", 0, 0, clicking(*w.ListSong)},
         {"edit_100k_time_click_ms", 0, 0, clicking(*w.ListTime)},
     };

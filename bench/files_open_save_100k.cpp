@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
             QApplication::processEvents();
         }));
         write.push_back(timeMs([&] { writeSyncRename(dir.file("written.slt"), rows); }));
-        if (!f.boxes.calls.empty())
+        if (!f.boxes.calls.empty() || plainRead(dir.file("saved.slt")) != rows)
             throw std::runtime_error("save");
     }
     std::printf("open_100k_ms: %.1f ms\n", median(open));

@@ -2,7 +2,8 @@
 // stereo file plays, and once nothing has sounded for longer than the longest pause between songs (the
 // output has closed then); medians of windows in which the event loop waits, as the program's does. And
 // the time from Play to the first frames handed to the output: median and worst of repeated plays on the
-// open output, landing anywhere in its cycle, and the first play, which opens it.
+// open output, landing anywhere in its cycle, and the first play, which opens it. A Play that takes no
+// frames, a window in which the song did not play, or an output still open when idle fails the benchmark.
 #include "media/media_device.h"
 #include "media/sdl/sdl_audio_output.h"
 #include "side_by_side.h"
@@ -18,6 +19,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -53,7 +56,19 @@ double latencyOfPlay(MediaDevice& device) {
     });
     poll.start(0);
     loop.exec();
+    if (device.Position() == from)
+        throw std::runtime_error("Play took no frames within a second");
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU percent while the song plays: the windows measure playing only if the position moved through them.
+double cpuPercentPlaying(MediaDevice& device, int milliseconds) {
+    const std::int32_t from = device.Position();
+    const double percent = cpuPercentOver(milliseconds);
+    if (device.Position() < from + milliseconds / 2)
+        throw std::runtime_error("the song did not play through the window: position " +
+                                 std::to_string(from) + " to " + std::to_string(device.Position()) + " ms");
+    return percent;
 }
 
 } // namespace
@@ -69,24 +84,29 @@ int main(int argc, char** argv) {
     device.FileName = song;
     device.Open();
 
-    const double firstLatency = latencyOfPlay(device);
+    double firstLatency = 0;
     std::vector<double> latencies;
-    for (int trial = 0; trial < 25; ++trial) {
-        device.Stop();
-        runEventLoopFor(7); // lands the next Play anywhere in the output's cycle
-        latencies.push_back(latencyOfPlay(device));
-    }
-
     std::vector<double> playing;
-    for (int window = 0; window < 5; ++window)
-        playing.push_back(cpuPercentOver(1000));
-    device.Stop();
-    runEventLoopFor(11'000); // the output closes after more than 10 s of silence
     std::vector<double> idle;
-    for (int window = 0; window < 5; ++window)
-        idle.push_back(cpuPercentOver(1000));
-    if (output.isOpen())
-        std::fprintf(stderr, "the output is still open after 11 s of silence\n");
+    try {
+        firstLatency = latencyOfPlay(device);
+        for (int trial = 0; trial < 25; ++trial) {
+            device.Stop();
+            runEventLoopFor(7); // lands the next Play anywhere in the output's cycle
+            latencies.push_back(latencyOfPlay(device));
+        }
+        for (int window = 0; window < 5; ++window)
+            playing.push_back(cpuPercentPlaying(device, 1000));
+        device.Stop();
+        // The output closes once nothing has sounded for longer than the longest pause, 10.5 s.
+        if (!runEventLoopUntil([&] { return !output.isOpen(); }, 13'000))
+            throw std::runtime_error("the output is still open after 13 s of silence");
+        for (int window = 0; window < 5; ++window)
+            idle.push_back(cpuPercentOver(1000));
+    } catch (const std::exception& failure) {
+        std::printf("playback_cost: failed (%s)\n", failure.what());
+        return 1;
+    }
 
     printFigure("play_cpu_percent", SideBySide::median(playing), "%");
     printFigure("idle_output_cpu_percent", SideBySide::median(idle), "%");

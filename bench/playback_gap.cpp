@@ -1,7 +1,7 @@
 // The pause between songs as it sounds: a list of short songs played through the real output under SDL's
 // disk driver, paced in real time, at intervals of 0, 500 and 2000 ms; the silence between the last sample
 // of one song and the first of the next is read from the capture. Figure: the largest distance from the
-// interval asked.
+// interval asked. A list that does not play through, or a song not heard whole and in its place, fails it.
 #include "playback_support.h"
 #include "support/scoped_environment.h"
 #include "support/wav_writer.h"
@@ -45,6 +45,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the capture holds %zu songs, not %d\n", segments.size(), songs);
             return 1;
         }
+        for (int song = 0; song < songs; ++song)
+            if (segments[song].endFrame - segments[song].firstFrame != rate * songMs / 1000 ||
+                segments[song].value != 0.125f * static_cast<float>(song + 1)) {
+                std::fprintf(stderr, "interval %d: song %d not heard whole and in its place\n", interval,
+                             song);
+                return 1;
+            }
         for (int song = 1; song < songs; ++song) {
             const double gapMs =
                 1000.0 * static_cast<double>(segments[song].firstFrame - segments[song - 1].endFrame) / rate;

@@ -5,7 +5,10 @@
 //   context switches (all its threads) over a window after its first 2 s; medians.
 // - How soon control is heard: Play to the first sound at the sink, Pause to the first silence, a +3 s seek
 //   to the first frame from the new place (a recorder of the monitor puts each frame at the time it was
-//   rendered); repeated on the open output, landing anywhere in its cycle; medians and maxima.
+//   rendered); repeated, landing anywhere in the output's cycle; medians and maxima. On PipeWire measured
+//   with a recorder that asks for no shorter fragments than the program does, and (figures
+//   pipewire_*_2ms_recorder) with one of 2 ms fragments, which sets a shorter pace for the program's stream
+//   too (see recordersFor). A time below zero fails its figure as a fault of the measuring.
 // - A stopped server (SIGSTOP): the longest that Play, Pause, Resume, Stop and the output's end (as at
 //   File > Exit) hold the event thread.
 // A missing sound or silence fails the benchmark with the reason.
@@ -75,8 +78,9 @@ struct Cost {
     double cpuPercent;
     double wakeupsPerSecond;
 };
-Cost costWhilePlaying(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-                      const std::string& log) {
+Cost costWhilePlaying(SoundServer& server, const std::vector<std::string>& command, const std::string& log) {
+    std::vector<std::string> environment = server.environment();
+    environment.push_back("QT_QPA_PLATFORM=offscreen");
     ChildProcess program(command, environment, log);
     std::this_thread::sleep_for(std::chrono::milliseconds(WarmUpMs));
     const ProcessCost before = costOf(program.pid());
@@ -86,6 +90,9 @@ Cost costWhilePlaying(const std::vector<std::string>& command, const std::vector
     const double wallS = std::chrono::duration<double>(Steady::now() - start).count();
     if (!program.running())
         throw std::runtime_error(command[0] + " ended before the window did; see " + log);
+    // A program that runs without sounding costs little and measures nothing.
+    if (server.streams() != 1)
+        throw std::runtime_error(command[0] + " had no stream at the server through the window; see " + log);
     return Cost{100.0 * static_cast<double>(after.cpuNs - before.cpuNs) / (wallS * 1e9),
                 static_cast<double>(after.switches - before.switches) / wallS};
 }
@@ -96,14 +103,6 @@ double median(std::vector<double> values) {
 double maximum(const std::vector<double>& values) {
     return *std::max_element(values.begin(), values.end());
 }
-double msBetween(Steady::time_point from, Steady::time_point to, const std::string& what) {
-    const double ms = std::chrono::duration<double, std::milli>(to - from).count();
-    // The recorder places a frame to within a few milliseconds (its latency as the server reports it
-    // jitters); one placed clearly before the command is a fault.
-    if (ms < -15)
-        throw std::runtime_error(what + ": heard " + std::to_string(-ms) + " ms before the command");
-    return ms;
-}
 template <typename Call> double msTaken(Call&& call) {
     const auto start = Steady::now();
     call();
@@ -112,17 +111,15 @@ template <typename Call> double msTaken(Call&& call) {
 
 void measureCost(SoundServer& server, const std::string& prefix, const std::string& program,
                  const std::string& song, TempDir& dir) {
-    std::vector<std::string> environment = server.environment();
-    environment.push_back("QT_QPA_PLATFORM=offscreen");
     const std::string seconds = std::to_string((WarmUpMs + WindowMs) / 1000 + 2);
     std::vector<double> cpu;
     std::vector<double> cpuPaplay;
     std::vector<double> wakeups;
     std::vector<double> wakeupsPaplay;
     for (int round = 0; round < Rounds; ++round) {
-        const Cost ours = costWhilePlaying({program, "--play", song, seconds}, environment,
-                                           dir.file(prefix + "-program.log"));
-        const Cost paplay = costWhilePlaying({"paplay", song}, environment, dir.file(prefix + "-paplay.log"));
+        const Cost ours =
+            costWhilePlaying(server, {program, "--play", song, seconds}, dir.file(prefix + "-program.log"));
+        const Cost paplay = costWhilePlaying(server, {"paplay", song}, dir.file(prefix + "-paplay.log"));
         cpu.push_back(ours.cpuPercent);
         wakeups.push_back(ours.wakeupsPerSecond);
         cpuPaplay.push_back(paplay.cpuPercent);
@@ -138,48 +135,103 @@ void measureCost(SoundServer& server, const std::string& prefix, const std::stri
     printFigure((prefix + "_paplay_wakeups_per_s").c_str(), median(wakeupsPaplay), "1/s");
 }
 
-// Play, Pause and a +3 s seek on the song list's device, each timed to what the sink renders.
-void measureControl(SoundServer& server, const std::string& prefix, TempDir& dir) {
-    const SoundServer::Client client(server, "dummy");
-    SinkClock sink("tunedeck.monitor", Rate);
-    PulseAudioOutput output;
-    MediaDevice device(DeviceType::WaveAudio, output, "Song list");
-    device.FileName = dir.file(prefix + "-control.wav");
-    writeCounterSong(device.FileName, 0, std::int64_t{Rate} * 60);
-    device.Open();
-    std::vector<double> play;
-    std::vector<double> pause;
-    std::vector<double> seek;
-    for (int trial = 0; trial < Trials; ++trial) {
-        runEventLoopFor(300 + 7 * trial); // lands each command anywhere in the output's cycle
-        device.SetPosition(0);
-        sink.reset();
-        const auto played = Steady::now();
-        device.Play();
-        runEventLoopFor(1);
-        play.push_back(msBetween(played, sink.soundAfter(HearLimit, "Play"), "Play"));
-        runEventLoopFor(400 + 11 * trial);
-        const std::int32_t at = device.Position();
-        sink.watchCounter(std::int64_t{at + 3000} * Rate / 1000);
-        const auto seeked = Steady::now();
-        device.SetPosition(at + 3000);
-        device.Play();
-        runEventLoopFor(1);
-        seek.push_back(msBetween(seeked, sink.counterAfter(HearLimit, "+3 s seek"), "+3 s seek"));
-        runEventLoopFor(300 + 5 * trial);
-        sink.watchSilence();
-        const auto paused = Steady::now();
-        device.Pause();
-        runEventLoopFor(1);
-        pause.push_back(msBetween(paused, sink.silenceAfter(HearLimit, "Pause"), "Pause"));
-        device.Stop();
+// The times after its command that one command was heard, or why one could not be measured.
+struct HeardAfter {
+    std::vector<double> ms;
+    std::string failure;
+
+    void add(Steady::time_point command, Steady::time_point heard) {
+        const double value = std::chrono::duration<double, std::milli>(heard - command).count();
+        // A frame put before the command that made it is a fault of the measuring, not a time.
+        if (value < 0 && failure.empty())
+            failure = "heard " + std::to_string(-value) + " ms before the command: a measuring fault";
+        if (value >= 0)
+            ms.push_back(value);
     }
-    printFigure((prefix + "_play_to_sound_ms").c_str(), median(play), "ms");
-    printFigure((prefix + "_play_to_sound_ms_max").c_str(), maximum(play), "ms");
-    printFigure((prefix + "_pause_to_silence_ms").c_str(), median(pause), "ms");
-    printFigure((prefix + "_pause_to_silence_ms_max").c_str(), maximum(pause), "ms");
-    printFigure((prefix + "_seek_to_sound_ms").c_str(), median(seek), "ms");
-    printFigure((prefix + "_seek_to_sound_ms_max").c_str(), maximum(seek), "ms");
+    // Prints the median and the maximum, or both failed with the reason; whether they were measured.
+    bool print(const std::string& name) const {
+        if (!failure.empty() || ms.empty()) {
+            const std::string reason = failure.empty() ? "not measured" : failure;
+            for (const std::string& figure : {name, name + "_max"})
+                std::printf("%s: failed (%s)\n", figure.c_str(), reason.c_str());
+            std::fflush(stdout);
+            return false;
+        }
+        printFigure(name.c_str(), median(ms), "ms");
+        printFigure((name + "_max").c_str(), maximum(ms), "ms");
+        return true;
+    }
+};
+
+// The recorders the control figures are measured with. PipeWire runs its graph at the shortest quantum any
+// stream asks for: there the figures are measured with fragments of the program's requests (a quarter of
+// the second its stream holds), which leave the pace to the program, and beside them with 2 ms fragments,
+// which shorten the program's cycles too. PulseAudio's null sink, which cannot rewind (norewinds, or its
+// monitor loses the start of a stream), renders whole blocks of the shortest latency asked, so a recorder
+// there must be small: 2 ms, with the server's timing of each read placing the frames; the program's
+// stream keeps its own requests.
+struct Recorder {
+    const char* suffix;
+    int fragmentMs;
+};
+std::vector<Recorder> recordersFor(SoundServer::Kind kind) {
+    if (kind == SoundServer::Kind::PipeWire)
+        return {{"", 250}, {"_2ms_recorder", 2}};
+    return {{"", 2}};
+}
+
+// Play, Pause and a +3 s seek on the song list's device, each timed to what the sink renders, in rounds
+// that alternate the recorders. Returns whether every figure was measured.
+bool measureControl(SoundServer& server, SoundServer::Kind kind, const std::string& prefix, TempDir& dir) {
+    const SoundServer::Client client(server, "dummy");
+    const std::string song = dir.file(prefix + "-control.wav");
+    writeCounterSong(song, 0, std::int64_t{Rate} * 60);
+    const std::vector<Recorder> recorders = recordersFor(kind);
+    std::vector<HeardAfter> play(recorders.size());
+    std::vector<HeardAfter> pause(recorders.size());
+    std::vector<HeardAfter> seek(recorders.size());
+    for (int round = 0; round < Rounds; ++round)
+        for (std::size_t recorder = 0; recorder < recorders.size(); ++recorder) {
+            SinkClock sink("tunedeck.monitor", Rate, recorders[recorder].fragmentMs);
+            PulseAudioOutput output;
+            MediaDevice device(DeviceType::WaveAudio, output, "Song list");
+            device.FileName = song;
+            device.Open();
+            for (int trial = 0; trial < Trials / Rounds; ++trial) {
+                const int lands =
+                    round * Trials / Rounds + trial; // each command anywhere in the output's cycle
+                runEventLoopFor(300 + 7 * lands);
+                device.SetPosition(0);
+                sink.reset();
+                const auto played = Steady::now();
+                device.Play();
+                runEventLoopFor(1);
+                play[recorder].add(played, sink.soundAfter(HearLimit, "Play"));
+                runEventLoopFor(400 + 11 * lands);
+                const std::int32_t at = device.Position();
+                sink.watchCounter(std::int64_t{at + 3000} * Rate / 1000);
+                const auto seeked = Steady::now();
+                device.SetPosition(at + 3000);
+                device.Play();
+                runEventLoopFor(1);
+                seek[recorder].add(seeked, sink.counterAfter(HearLimit, "+3 s seek"));
+                runEventLoopFor(300 + 5 * lands);
+                sink.watchSilence();
+                const auto paused = Steady::now();
+                device.Pause();
+                runEventLoopFor(1);
+                pause[recorder].add(paused, sink.silenceAfter(HearLimit, "Pause"));
+                device.Stop();
+            }
+        }
+    bool measured = true;
+    for (std::size_t recorder = 0; recorder < recorders.size(); ++recorder) {
+        const std::string suffix = recorders[recorder].suffix;
+        measured = play[recorder].print(prefix + "_play_to_sound_ms" + suffix) && measured;
+        measured = pause[recorder].print(prefix + "_pause_to_silence_ms" + suffix) && measured;
+        measured = seek[recorder].print(prefix + "_seek_to_sound_ms" + suffix) && measured;
+    }
+    return measured;
 }
 
 // The longest any command holds the event thread while the server is stopped.
@@ -226,16 +278,20 @@ int main(int argc, char** argv) {
         const std::string song = dir.mkdir("songs") + "/three-minutes.wav";
         writeCounterSong(song, 0, std::int64_t{Rate} * 180);
         double blockMs = 0;
+        bool failed = false;
         for (const auto& [kind, prefix] : {std::pair{SoundServer::Kind::PulseAudio, std::string("pulse")},
                                            std::pair{SoundServer::Kind::PipeWire, std::string("pipewire")}}) {
             SoundServer server(kind, Rate);
             if (!server.start())
                 throw std::runtime_error(prefix + " server: " + server.reason());
             measureCost(server, prefix, argv[0], song, dir);
-            measureControl(server, prefix, dir);
+            if (!measureControl(server, kind, prefix, dir))
+                failed = true;
             blockMs = std::max(blockMs, stoppedServerBlockMs(server, dir));
         }
         printFigure("stopped_server_event_block_ms_max", blockMs, "ms");
+        if (failed)
+            return 1;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "playback_server_cost failed: %s\n", failure.what());
         return 1;

@@ -11,7 +11,8 @@
 // - <setup>_gap_error_frames_max: the largest distance of a pause from the interval, over both loads
 //   (pipewire_48k: <setup>_gap_error_ms_max, in milliseconds)
 // - <setup>_dropouts, <setup>_loaded_dropouts: the frames of the program's songs that did not reach the sink
-//   as written; <setup>_paplay_dropouts, <setup>_loaded_paplay_dropouts: paplay's, in the same rounds.
+//   as written, once each and in order; <setup>_paplay_dropouts, <setup>_loaded_paplay_dropouts: paplay's, in
+//   the same rounds.
 // A song that no recorder heard, or a list that does not play through, fails the set-up's figures with the
 // reason, and the benchmark with them.
 #include "side_by_side.h"
@@ -45,7 +46,8 @@ struct Setup {
 };
 
 // The frames of the songs that did not reach the sink as written: lost inside a song or missing at its start
-// or end, and silence inserted inside it. Throws when a song was not heard at all.
+// or end, silence inserted inside it, and (counter songs) frames heard twice or out of order. Throws when a
+// song was not heard at all.
 std::int64_t framesNotHeard(const Hearing& heard, const Setup& setup) {
     if (heard.songs.size() != songFrames.size())
         throw std::runtime_error(std::to_string(heard.songs.size()) + " of " +
@@ -56,7 +58,7 @@ std::int64_t framesNotHeard(const Hearing& heard, const Setup& setup) {
         if (!one.found)
             throw std::runtime_error("song " + std::to_string(song) + " was not heard");
         if (setup.exact()) {
-            missing += songFrames[song] - (one.frames - one.lostFrames) + one.insertedFrames;
+            missing += one.framesNotAsWritten(songFrames[song]);
         } else {
             const std::int64_t expected = songFrames[song] * setup.rate / SongRate;
             missing += one.lostFrames + std::max<std::int64_t>(0, expected - one.frames - setup.rate / 1000);

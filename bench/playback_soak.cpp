@@ -57,6 +57,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (rssAtSong10 < 0 || rssAtSong500 < 0) {
+        std::fprintf(stderr, "the list did not reach song 10 and song 500\n");
+        return 1;
+    }
     std::vector<int> wholeTimes(songs, 0);
     int outOfOrder = 0;
     int last = -1;

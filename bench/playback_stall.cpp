@@ -2,8 +2,10 @@
 // paced at real time by a capture that a reader empties at the real-time rate), while the file of one of
 // them stalls for 500 ms part-way (an injected slow reader). Meanwhile the stalled device is paused,
 // resumed, sought in, stopped, played and closed, and the position is read, as a user would.
-// Figures: the gap in the other player's sound (ms), and the longest the event thread was kept from its
-// events (the largest lateness of a 1 ms timer, and the longest command), in ms.
+// Figures: the glitch in the other player's sound (ms: the gaps between its stretches, and what of its 3 s
+// was not heard at all), and the longest the event thread was kept from its events (the largest lateness of
+// a 1 ms timer, and the longest command), in ms. A stall that ends before the commands, or a steady voice
+// that does not reach its end, fails both with the reason.
 #include "media/media_device.h"
 #include "media/sdl/sdl_audio_output.h"
 #include "playback_support.h"
@@ -47,6 +49,13 @@ private:
     double m_worstMs = 0;
 };
 
+// Fails both figures with the reason.
+int failed(const char* reason) {
+    for (const char* figure : {"stall_other_voice_glitch_ms", "stall_event_thread_block_ms_max"})
+        std::printf("%s: failed (%s)\n", figure, reason);
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -87,10 +96,8 @@ int main(int argc, char** argv) {
         };
         timed([&] { steady.Play(); });
         timed([&] { stalling.Play(); });
-        if (!runEventLoopUntil([&] { return *stall.stalling == 1; }, 5000)) {
-            std::fprintf(stderr, "the read did not stall\n");
-            return 1;
-        }
+        if (!runEventLoopUntil([&] { return *stall.stalling == 1; }, 5000))
+            return failed("the read did not stall");
         // While the read hangs.
         const std::function<void()> commands[] = {
             [&] { (void)stalling.Position(); }, [&] { stalling.Pause(); },
@@ -103,12 +110,16 @@ int main(int argc, char** argv) {
             timed(command);
             runEventLoopFor(30);
         }
+        // Commands after the stall would measure nothing of it.
         if (*stall.stalling != 1)
-            std::fprintf(stderr, "the stall ended before the commands did\n");
-        runEventLoopUntil([&] { return !steadyNotices.notices.empty(); }, 10'000);
+            return failed("the stall ended before the commands did");
+        if (!runEventLoopUntil([&] { return !steadyNotices.notices.empty(); }, 10'000) ||
+            steadyNotices.notices != Notices{NotifyResult::Successful})
+            return failed("the steady voice did not play to its end");
         worstLoopMs = loop.worstMs();
     }
     std::int64_t gapFrames = 0;
+    std::int64_t heardFrames = 0;
     std::int64_t lastEnd = -1;
     for (const Segment& segment : capture.segments()) {
         // The steady voice alone, or with the stalled one at any level of its fades.
@@ -117,8 +128,16 @@ int main(int argc, char** argv) {
         if (lastEnd >= 0)
             gapFrames += segment.firstFrame - lastEnd;
         lastEnd = segment.endFrame;
+        heardFrames += segment.endFrame - segment.firstFrame;
     }
-    printFigure("stall_other_voice_glitch_ms", 1000.0 * static_cast<double>(gapFrames) / Rate, "ms");
+    std::fprintf(stderr, "the steady voice: %lld of %lld frames heard, %lld frames of gaps\n",
+                 static_cast<long long>(heardFrames), static_cast<long long>(steadyFrames),
+                 static_cast<long long>(gapFrames));
+    if (heardFrames == 0)
+        return failed("the steady voice was not heard");
+    // A voice cut short or broken is heard as a glitch too, not only a gap between two of its stretches.
+    const std::int64_t glitchFrames = gapFrames + std::max<std::int64_t>(0, steadyFrames - heardFrames);
+    printFigure("stall_other_voice_glitch_ms", 1000.0 * static_cast<double>(glitchFrames) / Rate, "ms");
     printFigure("stall_event_thread_block_ms_max", std::max(worstLoopMs, worstCommandMs), "ms");
     std::fprintf(stderr, "longest command %.2f ms, longest loop lateness %.2f ms\n", worstCommandMs,
                  worstLoopMs);

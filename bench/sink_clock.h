@@ -1,8 +1,11 @@
 #pragma once
 
-// When sound reaches a PulseAudio (or pipewire-pulse) sink: a recorder of its monitor in small fragments,
-// each read stamped with the steady clock and the source's latency, so that a recorded frame can be put at
-// the time the sink rendered it (to about a fragment).
+// When sound reaches a PulseAudio (or pipewire-pulse) sink: a recorder of its monitor, each read stamped with
+// the steady clock and the latency the server reports for the recording, so that a recorded frame can be
+// put at the time the sink rendered it. PipeWire runs its whole graph at the shortest quantum any stream
+// asks for, so a recorder in small fragments sets the pace of the program's stream too: the figures that
+// count are measured with fragments no smaller than the program's requests, and the server's own timing
+// places the frames within a fragment.
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
@@ -18,13 +21,15 @@ class SinkClock {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
 
-    // Records `source` (stereo s16 at `rate`) from now on; throws when it cannot connect. Connect it before
-    // the program's sound output sets up its own library defaults.
-    SinkClock(const std::string& source, int rate) : m_rate(rate) {
+    // Records `source` (stereo s16 at `rate`) in fragments of `fragmentMs` from now on; throws when it
+    // cannot connect. Connect it before the program's sound output sets up its own library defaults.
+    SinkClock(const std::string& source, int rate, int fragmentMs)
+        : m_rate(rate),
+          m_fragmentFrames(static_cast<std::size_t>(rate) * static_cast<std::size_t>(fragmentMs) / 1000) {
         const pa_sample_spec format{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), 2};
         pa_buffer_attr attributes{};
         attributes.maxlength = static_cast<std::uint32_t>(-1);
-        attributes.fragsize = static_cast<std::uint32_t>(rate / 1000 * 4 * FragmentMs);
+        attributes.fragsize = static_cast<std::uint32_t>(m_fragmentFrames * 4);
         int error = 0;
         m_stream = pa_simple_new(nullptr, "tunedeck-bench", PA_STREAM_RECORD, source.c_str(), "sink clock",
                                  &format, nullptr, &attributes, &error);
@@ -64,8 +69,6 @@ public:
     }
 
 private:
-    static constexpr int FragmentMs = 2;
-
     static TimePoint awaitStamp(const std::atomic<std::int64_t>& stamp, std::chrono::milliseconds timeout,
                                 const std::string& what) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -84,7 +87,7 @@ private:
     }
 
     void read() {
-        std::vector<std::int16_t> samples(static_cast<std::size_t>(m_rate / 1000 * 2 * FragmentMs));
+        std::vector<std::int16_t> samples(2 * m_fragmentFrames);
         while (!m_stop) {
             int error = 0;
             if (pa_simple_read(m_stream, samples.data(), samples.size() * sizeof(std::int16_t), &error) < 0)
@@ -111,6 +114,7 @@ private:
     }
 
     int m_rate;
+    std::size_t m_fragmentFrames;
     pa_simple* m_stream = nullptr;
     std::atomic<bool> m_stop{false};
     std::atomic<std::int64_t> m_firstSoundNs{0};

@@ -30,10 +30,10 @@ constexpr int StartMarginMs = 700;
 constexpr int EndMarginMs = 500;
 constexpr auto Every = std::chrono::milliseconds(50);
 
-// Pings the window as a window manager does while `going` holds; the slowest answer in ms, -1 when one
-// did not come at all.
+// Pings the window as a window manager does while `going` holds, counting the answers in `pongs`; the
+// slowest answer in ms, -1 when one did not come at all.
 double pingWhile(xcb_connection_t* x, xcb_window_t root, xcb_window_t window,
-                 const std::function<bool()>& going) {
+                 const std::function<bool()>& going, int& pongs) {
     // The answer goes to the root window: to its window manager, and to whoever listens for changes of
     // the root itself (Qt) or of its children (other toolkits). Without a window manager, listen for both.
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -69,6 +69,7 @@ double pingWhile(xcb_connection_t* x, xcb_window_t root, xcb_window_t window,
         }
         if (!answered)
             return -1;
+        ++pongs;
         slowest = std::max(slowest, msSince(start));
         std::this_thread::sleep_for(Every);
     }
@@ -77,7 +78,8 @@ double pingWhile(xcb_connection_t* x, xcb_window_t root, xcb_window_t window,
 
 struct Reads {
     double slowestMs = 0;
-    QString wrong; // what a read answered within the wait said, when it was not the wait's
+    int answered = 0; // within the wait
+    QString wrong;    // what a read answered within the wait said, when it was not the wait's
 };
 
 // Reads PlaybackStatus and Metadata as a remote does while `going` holds.
@@ -97,6 +99,7 @@ Reads readWhile(const QString& address, const std::function<bool()>& going) {
                     property == std::string("Metadata") ? songUrl(answer) : answer.toString();
                 if (!(property == std::string("Metadata") ? seen.endsWith("/second.wav") : seen == "Playing"))
                     reads.wrong = QString(property) + " read \"" + seen + "\"";
+                ++reads.answered;
             }
             std::this_thread::sleep_for(Every);
         }
@@ -156,6 +159,8 @@ Reads readAccessibleWhile(const QString& address, const QString& application,
                 reads.slowestMs = std::max(reads.slowestMs, msSince(start));
                 if (reply.type() != QDBusMessage::ReplyMessage)
                     reads.wrong = call.member() + " failed: " + reply.errorMessage();
+                else
+                    ++reads.answered;
             }
             std::this_thread::sleep_for(Every);
         }
@@ -188,10 +193,11 @@ int main(int argc, char* argv[]) {
         std::this_thread::sleep_until(played + std::chrono::milliseconds(SongMs + StartMarginMs));
     };
     double pingMs = -1;
+    int pongs = 0;
     Reads reads;
     std::thread pinger([&] {
         inTheWait();
-        pingMs = pingWhile(program.x, program.root, program.window, during);
+        pingMs = pingWhile(program.x, program.root, program.window, during, pongs);
     });
     std::thread reader([&] {
         inTheWait();
@@ -219,6 +225,9 @@ int main(int argc, char* argv[]) {
         fail("during the wait the accessibility " + accessible.wrong.toStdString());
     if (pingMs < 0)
         fail("a ping was never answered");
+    // Figures of no answer at all would read as instant ones.
+    if (pongs == 0 || reads.answered == 0 || accessible.answered == 0)
+        fail("the wait passed with no ping, remote read or screen reader's read answered in it");
     printFigure("wait_mpris_answer_ms_max", reads.slowestMs, "ms");
     printFigure("wait_ping_answer_ms_max", pingMs, "ms");
     printFigure("wait_atspi_answer_ms_max", accessible.slowestMs, "ms");
