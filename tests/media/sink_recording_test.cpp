@@ -109,4 +109,32 @@ TEST(SinkRecording, ASongCountsAsHeardWholeOnlyAsOneStretchInOrder) {
     }
 }
 
+// The one symptom of the machine a real-server test plays again for: PipeWire ran a cycle without the
+// stream, a silence of at most one quantum with the song going on from the very next frame. A break that
+// loses, repeats or outlasts a quantum is no such cycle.
+TEST(SinkRecording, OnlyASilenceOfACycleWithNothingLostIsALateCycle) {
+    struct Break {
+        const char* name;
+        std::vector<Part> parts;
+        std::size_t lateCycles;
+    };
+    const Break breaks[] = {
+        {"none", {song(0, SongFrames)}, 0},
+        {"a cycle run late", {song(0, 9000), silence(PipeWireMaxQuantumFrames), song(9000, SongFrames)}, 1},
+        {"two cycles run late apart",
+         {song(0, 5000), silence(1024), song(5000, 12000), silence(2048), song(12000, SongFrames)},
+         2},
+        {"longer than a quantum",
+         {song(0, 9000), silence(PipeWireMaxQuantumFrames + 1), song(9000, SongFrames)},
+         0},
+        {"frames lost with the silence", {song(0, 9000), silence(1024), song(9100, SongFrames)}, 0},
+        {"frames heard again after it", {song(0, 9000), silence(1024), song(8500, SongFrames)}, 0},
+    };
+    for (const Break& test : breaks) {
+        SCOPED_TRACE(test.name);
+        std::vector<HeardStretch> stretches = counterStretches(recording(test.parts));
+        EXPECT_EQ(lateCycleBreaks(stretches), test.lateCycles);
+    }
+}
+
 } // namespace
