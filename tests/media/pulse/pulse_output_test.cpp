@@ -223,7 +223,7 @@ bool lateCycles(SoundServer::Kind kind, const std::vector<HeardStretch>& stretch
 TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
     ASSERT_TRUE(server.start()) << server.reason();
     const std::int64_t slack = frames(100);
-    const std::int64_t heardWithin = frames(GetParam().cutHeardWithinMs);
+    const std::int64_t cutBound = frames(GetParam().cutHeardWithinMs);
     const std::int64_t seekBy = frames(3000);
     bool late = false;
     const auto playCuts = [&] {
@@ -276,13 +276,17 @@ TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
                 misses.add("the song after the stop did not end");
             for (const std::string& loss : listener.losses())
                 misses.add("lost: " + loss);
+            // The end is told once the lane's clock has passed it, which on pipewire-pulse runs up to a
+            // cycle ahead of the sink (seen: 1570 frames): the stream stays until the tail has sounded.
+            runEventLoopFor(300);
         }
         runEventLoopFor(300);
         const auto recordings = server.stopRecording();
         const std::vector<HeardStretch> heard = songStretches(recordings, 0);
+        late = lateCycles(GetParam().kind, heard, false) ||
+               lateCycles(GetParam().kind, songStretches(recordings, 1), false);
         if (heard.size() != 3) {
             misses.add("not three stretches: " + describe(heard));
-            late = lateCycles(GetParam().kind, heard, false);
             return misses.text();
         }
         misses.near("the song's start", heard[0].firstSongFrame, 0, 0);
@@ -290,23 +294,22 @@ TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
         // Both the pause and the resume heard within the bound: the silence is the pause.
         const auto pausedFrames =
             static_cast<std::int64_t>(std::chrono::duration<double>(paused).count() * Rate);
-        misses.near("the pause's silence", heard[1].firstFrame - heard[0].endFrame, pausedFrames,
-                    heardWithin);
+        misses.near("the pause's silence", heard[1].firstFrame - heard[0].endFrame, pausedFrames, cutBound);
         // A sink that does not rewind (this null sink, PipeWire's) plays on what it had mixed already.
         misses.near("the resume", heard[1].firstSongFrame, endOf(heard[0]), slack);
         misses.near("the seek's start", endOf(heard[1]), seekedFrom, slack);
         misses.within("the seek's new place", heard[2].firstSongFrame, seekedFrom + seekBy,
                       seekedFrom + seekBy + frames(20) - 1);
         // The old sound's last frame to the new one's first in the recording, fades included.
-        misses.within("the seek's silence", heard[2].firstFrame - heard[1].endFrame, 0, heardWithin);
+        misses.within("the seek's silence", heard[2].firstFrame - heard[1].endFrame, 0, cutBound);
         misses.near("the stop", endOf(heard[2]), stoppedAt, slack);
         const Hearing next = hear(recordings, true);
         if (next.songs.size() != 2) {
             misses.add("not two songs: " + describe(next));
             return misses.text();
         }
-        misses.near("the next song, heard not as written", next.songs[1].framesNotAsWritten(frames(500)), 0,
-                    0);
+        if (next.songs[1].framesNotAsWritten(frames(500)) != 0)
+            misses.add("the next song not heard as written: " + describe(next.songs[1]));
         return misses.text();
     };
     std::string missed = playCuts();
