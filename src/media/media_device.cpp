@@ -1,9 +1,9 @@
 #include "media/media_device.h"
 
-#include "media/timeline/audio_output.h"
-#include "media/wakeup/event_loop_wakeup.h"
 #include "media/decode/file_source.h"
 #include "media/decode/sound_file.h"
+#include "media/timeline/audio_output.h"
+#include "media/wakeup/event_loop_wakeup.h"
 #include "toolkit/failure.h"
 
 #include <algorithm>
@@ -53,19 +53,19 @@ AudioLane& MediaDevice::lane() {
 
 void MediaDevice::Open() {
     takeNotify();
-    const bool takeCue = m_cue && m_endedWhole && m_cue->fileName == FileName;
+    const bool takeCue = m_cue && m_state == PlayState::EndedWhole && m_cue->fileName == FileName;
     std::unique_ptr<Cued> cue = takeCue ? std::move(m_cue) : nullptr;
     close();
     dropCue();
-    m_endedWhole = false;
     if (cue) {
         m_source = std::move(cue->source);
         m_playId = cue->id;
         m_playFrom = 0;
         m_playRate = cue->rate;
-        m_adopted = true;
+        m_state = after(m_state, PlayEvent::OpenedCue);
         return;
     }
+    m_state = after(m_state, PlayEvent::Opened);
     m_source = std::make_unique<FileSource>(m_opener(FileName, m_type));
 }
 
@@ -75,15 +75,14 @@ void MediaDevice::Close() {
 }
 
 void MediaDevice::close() {
-    if (!m_endedWhole)
+    if (m_state != PlayState::EndedWhole)
         dropCue();
     if (!IsOpen())
         return;
     endPlay();
-    endPendingNotice(NotifyResult::Aborted);
+    endPendingNotice(NotifyResult::Aborted, PlayEvent::Closed);
     m_source.reset();
     m_frame = 0;
-    m_state = State::Stopped;
 }
 
 bool MediaDevice::playHeardToEnd() const {
@@ -98,8 +97,6 @@ void MediaDevice::endPlay() {
     if (!playHeardToEnd() && m_lane)
         m_lane->stop(m_playId);
     m_playId = 0;
-    m_adopted = false;
-    m_endedWhole = false;
 }
 
 void MediaDevice::dropCue() {
@@ -111,9 +108,8 @@ void MediaDevice::dropCue() {
 void MediaDevice::Play() {
     const bool notify = takeNotify();
     requireOpen();
-    if (std::exchange(m_adopted, false)) {
-        m_state = State::Playing;
-        m_noticePending = notify;
+    if (m_state == PlayState::Taken) {
+        m_state = after(m_state, notify ? PlayEvent::Played : PlayEvent::PlayedUnnoticed);
         // A song shorter than the wait before it may have been heard whole already.
         if (playHeardToEnd())
             QMetaObject::invokeMethod(
@@ -123,7 +119,6 @@ void MediaDevice::Play() {
     endPlay();
     dropCue();
     endPendingNotice(NotifyResult::Superseded);
-    m_state = State::Stopped;
     const SoundFile& file = m_source->file();
     if (m_frame >= file.frames())
         m_frame = 0;
@@ -135,8 +130,7 @@ void MediaDevice::Play() {
     m_playId = id;
     m_playFrom = m_frame;
     m_playRate = rate;
-    m_state = State::Playing;
-    m_noticePending = notify;
+    m_state = after(m_state, notify ? PlayEvent::Played : PlayEvent::PlayedUnnoticed);
 }
 
 void MediaDevice::Stop() {
@@ -145,23 +139,20 @@ void MediaDevice::Stop() {
     endPlay();
     dropCue();
     endPendingNotice(NotifyResult::Aborted);
-    m_state = State::Stopped;
 }
 
 void MediaDevice::Pause() {
     takeNotify();
     requireOpen();
-    if (Mode() == MediaMode::Playing) {
-        lane().setPaused(m_playId, true);
-        m_state = State::Paused;
-    } else if (m_state == State::Paused) {
-        lane().setPaused(m_playId, false);
-        m_state = State::Playing;
-    }
+    const bool playing = Mode() == MediaMode::Playing;
+    if (!playing && !paused(m_state))
+        return;
+    lane().setPaused(m_playId, playing);
+    m_state = after(m_state, PlayEvent::PauseToggled);
 }
 
 void MediaDevice::Cue(const std::string& fileName, std::int32_t pauseMs) {
-    if (!IsOpen() || m_playId == 0 || m_adopted || playHeardToEnd())
+    if (!IsOpen() || !running(m_state) || playHeardToEnd())
         return;
     if (m_cue && m_cue->fileName == fileName && m_cue->pauseMs == pauseMs)
         return;
@@ -188,11 +179,11 @@ void MediaDevice::Uncue() {
 
 // Frames of the file: where the play started, and what of it has been heard since. A play the lane holds
 // no more (heard to its end, or lost) is taken to have been heard as far as the lane took it.
-std::int64_t MediaDevice::heardFrame() const {
+std::int64_t MediaDevice::heardFrame(bool laneHoldsPlay) const {
     if (m_playId == 0)
         return m_frame;
     const SoundFile& file = m_source->file();
-    const bool held = m_lane && !playHeardToEnd() && !m_lost;
+    const bool held = laneHoldsPlay && m_lane && !playHeardToEnd();
     const std::int64_t heard = held ? m_lane->heardFrames(m_playId) : m_source->framesGiven();
     const std::int64_t frame = m_playFrom + heard * file.sampleRate() / std::max(m_playRate, 1);
     return std::min(frame, file.frames());
@@ -208,7 +199,6 @@ void MediaDevice::SetPosition(std::int32_t milliseconds) {
     endPlay();
     dropCue();
     endPendingNotice(NotifyResult::Aborted);
-    m_state = State::Stopped;
     const SoundFile& file = m_source->file();
     std::int64_t frame = file.frameAt(milliseconds);
     if (milliseconds >= file.lengthMs())
@@ -224,20 +214,17 @@ std::int32_t MediaDevice::Length() const {
 MediaMode MediaDevice::Mode() const {
     if (!IsOpen())
         return MediaMode::NotReady;
-    switch (m_state) {
-    case State::Playing:
-        return playHeardToEnd() ? MediaMode::Stopped : MediaMode::Playing;
-    case State::Paused:
+    if (paused(m_state))
         return MediaMode::Paused;
-    case State::Stopped:
-        break;
-    }
+    if (running(m_state) && !playHeardToEnd())
+        return MediaMode::Playing;
     return MediaMode::Stopped;
 }
 
-void MediaDevice::endPendingNotice(NotifyResult result, const std::string& error) {
-    if (std::exchange(m_noticePending, false))
-        postNotice(result, error);
+void MediaDevice::endPendingNotice(NotifyResult result, PlayEvent cut) {
+    if (noticeOwed(m_state))
+        postNotice(result, {});
+    m_state = after(m_state, cut);
 }
 
 void MediaDevice::postNotice(NotifyResult result, const std::string& error) {
@@ -263,14 +250,14 @@ void MediaDevice::playEnded(std::uint64_t id) noexcept {
 // was stopped, moved or replaced since is no longer the current one and is ignored: its notice has been
 // sent already. A play that Open took from the cue gets its notice once Play has adopted it.
 void MediaDevice::playEndedHere() {
-    if (!IsOpen() || m_adopted || !playHeardToEnd())
+    if (!IsOpen() || !running(m_state) || !playHeardToEnd())
         return;
     const std::string failure = m_source->failure();
     m_frame = heardFrame();
     m_playId = 0;
-    m_endedWhole = failure.empty();
-    m_state = State::Stopped;
-    if (std::exchange(m_noticePending, false))
+    const bool owed = noticeOwed(m_state);
+    m_state = after(m_state, failure.empty() ? PlayEvent::HeardWhole : PlayEvent::EndedShort);
+    if (owed)
         deliver(failure.empty() ? NotifyResult::Successful : NotifyResult::Failure, failure);
 }
 
@@ -279,12 +266,10 @@ void MediaDevice::lost(const std::string& reason) {
     m_cue.reset();
     if (m_playId == 0 || playHeardToEnd())
         return;
-    m_lost = true;
-    m_frame = heardFrame();
-    m_lost = false;
+    m_frame = heardFrame(false);
     m_playId = 0;
-    m_adopted = false;
-    m_state = State::Stopped;
-    if (std::exchange(m_noticePending, false))
+    const bool owed = noticeOwed(m_state);
+    m_state = after(m_state, PlayEvent::EndedShort);
+    if (owed)
         deliver(NotifyResult::Failure, reason);
 }

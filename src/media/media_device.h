@@ -1,7 +1,8 @@
 #pragma once
 
-#include "media/timeline/audio_lane.h"
 #include "media/decode/device_type.h"
+#include "media/play_state.h"
+#include "media/timeline/audio_lane.h"
 
 #include <QObject>
 #include <atomic>
@@ -97,7 +98,6 @@ public:
     void setFileOpener(FileOpener opener) { m_opener = std::move(opener); }
 
 private:
-    enum class State { Stopped, Playing, Paused };
     struct Cued;
 
     void requireOpen() const;
@@ -109,8 +109,10 @@ private:
     // Ends the current play where it is heard; its end no longer counts.
     void endPlay();
     void dropCue();
-    std::int64_t heardFrame() const;
-    void endPendingNotice(NotifyResult result, const std::string& error = {});
+    // `laneHoldsPlay` false: the lane has let go of the play (the output was lost), so it counts no more.
+    std::int64_t heardFrame(bool laneHoldsPlay = true) const;
+    // Sends the pending notice, if any, with `result`, as the play is cut short by `cut`.
+    void endPendingNotice(NotifyResult result, PlayEvent cut = PlayEvent::Cut);
     void postNotice(NotifyResult result, const std::string& error);
     void deliver(NotifyResult result, const std::string& error);
     // The lane has told the end of a play (through the wake-up), or that the output lost its device.
@@ -134,14 +136,7 @@ private:
     std::int64_t m_playFrom = 0;
     int m_playRate = 0;
     std::int64_t m_frame = 0;
-    // Open took the cued play, which the next Play adopts.
-    bool m_adopted = false;
-    // The last play ended by being heard to its end: a Close keeps the cue.
-    bool m_endedWhole = false;
-    // While a loss is told: the lane holds the play no more.
-    bool m_lost = false;
-    State m_state = State::Stopped;
-    bool m_noticePending = false;
+    PlayState m_state = PlayState::Stopped;
     NotifyResult m_notifyValue = NotifyResult::Successful;
     std::string m_notifyError;
     // The latest play the lane has heard to its end; written on the output's thread.
