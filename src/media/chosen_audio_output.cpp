@@ -28,6 +28,9 @@ public:
     bool queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) override {
         return lane().queue(source, id, gapFrames);
     }
+    bool move(std::uint64_t id, std::int64_t gapFrames) override {
+        return m_lane != nullptr && m_lane->move(id, gapFrames);
+    }
     void stop(std::uint64_t id) override {
         if (m_lane != nullptr)
             m_lane->stop(id);

@@ -108,6 +108,7 @@ void MediaDevice::dropCue() {
 void MediaDevice::Play() {
     const bool notify = takeNotify();
     requireOpen();
+    m_unopenable.reset();
     if (m_state == PlayState::Taken) {
         m_state = after(m_state, notify ? PlayEvent::Played : PlayEvent::PlayedUnnoticed);
         // A song shorter than the wait before it may have been heard whole already.
@@ -151,26 +152,51 @@ void MediaDevice::Pause() {
     m_state = after(m_state, PlayEvent::PauseToggled);
 }
 
+namespace {
+
+std::int64_t gapFrames(std::int32_t pauseMs, int rate) {
+    return std::int64_t{std::max(pauseMs, 0)} * rate / 1000;
+}
+
+} // namespace
+
 void MediaDevice::Cue(const std::string& fileName, std::int32_t pauseMs) {
     if (!IsOpen() || !running(m_state) || playHeardToEnd())
         return;
-    if (m_cue && m_cue->fileName == fileName && m_cue->pauseMs == pauseMs)
+    if (m_cue && m_cue->fileName == fileName) {
+        moveCue(pauseMs);
         return;
+    }
+    const CueRequest request{fileName, pauseMs};
+    if (m_unopenable == request)
+        return;
+    // The song that is no longer to follow goes before anything takes its place, so none of it is heard.
+    dropCue();
     std::unique_ptr<FileSource> source;
     try {
         source = std::make_unique<FileSource>(m_opener(fileName, m_type));
     } catch (const MediaFailure&) {
-        dropCue();
+        m_unopenable = request;
         return;
     }
     AudioLane& output = lane();
     const int rate = output.rateFor(source->file().sampleRate(), true);
     source->start(0, rate);
     const std::uint64_t id = ++m_lastId;
-    if (!output.queue(*source, id, std::int64_t{std::max(pauseMs, 0)} * rate / 1000))
-        return;
-    // The lane has let go of an earlier cue's source.
-    m_cue = std::make_unique<Cued>(Cued{std::move(source), fileName, pauseMs, id, rate});
+    if (output.queue(*source, id, gapFrames(pauseMs, rate)))
+        m_cue = std::make_unique<Cued>(Cued{std::move(source), fileName, pauseMs, id, rate});
+}
+
+void MediaDevice::moveCue(std::int32_t pauseMs) {
+    if (m_cue->pauseMs != pauseMs && lane().move(m_cue->id, gapFrames(pauseMs, m_cue->rate)))
+        m_cue->pauseMs = pauseMs;
+}
+
+std::int32_t MediaDevice::PauseBefore(const std::string& fileName, std::int32_t pauseMs) {
+    if (m_state != PlayState::EndedWhole || !m_cue || m_cue->fileName != fileName)
+        return pauseMs;
+    moveCue(pauseMs);
+    return m_cue->pauseMs;
 }
 
 void MediaDevice::Uncue() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class AudioOutput;
@@ -48,16 +49,18 @@ enum class NotifyResult { Successful, Superseded, Aborted, Failure };
 // The cue, so that the pause between two songs is exact to the frame whatever the output buffers:
 // - Cue names the file that is to follow the playing song and the pause before it. The device opens it at
 //   once and has the output place it `pauseMs` after the playing song's last frame, on the output's own
-//   timeline. A cue is renewed by calling Cue again (a new file or pause replaces it) until about a second
-//   before the playing song's last frame is heard; from then on it stays as it is. A file that cannot be
-//   opened makes no cue (the later Open fails at its own step); Uncue drops the cue.
+//   timeline. A cue is renewed by calling Cue again until the playing song's last frame is heard: another
+//   file takes the place of the cued one, which is never heard; another pause places the cued song again
+//   without reading its file, unless the output holds sound at that place already: then the cue keeps its
+//   pause. A file that cannot be opened makes no cue (the later Open fails at its own step), and the same
+//   file and pause are not tried again during the same play; Uncue drops the cue.
 // - A cue lasts while the song plays, is paused or resumed. Stop, Play, a Position write, Open of another
 //   file, and Close before the song has ended drop it.
 // - Once the song has been heard to its end (its Successful notice), Close keeps the cue, and an Open of the
 //   cued file takes it: the device is then open on that file and its sound already placed (or sounding);
 //   the Play that follows gives it its notice and changes nothing that is heard. The handler that waits
-//   between the notice and that Open does so for the same pause as the cue's: what is seen follows what is
-//   heard.
+//   between the notice and that Open does so for the pause that PauseBefore gives: what is seen follows
+//   what is heard.
 // - Everything runs on the event thread, and only Open and Cue read the file (its header): the sound is
 //   decoded ahead by the source's own feeder thread, so no command waits for a slow disk.
 class MediaDevice : public QObject, private AudioLane::Listener {
@@ -86,6 +89,9 @@ public:
     bool IsOpen() const { return m_source != nullptr; }
     void Cue(const std::string& fileName, std::int32_t pauseMs);
     void Uncue();
+    // The pause after the last song's last frame before `fileName` sounds: where the cue holds that file
+    // it is placed again at `pauseMs` if the output still can, and its pause is told; else `pauseMs`.
+    std::int32_t PauseBefore(const std::string& fileName, std::int32_t pauseMs);
 
     // False: the next command sends no notice of its own.
     bool Notify = true;
@@ -99,6 +105,11 @@ public:
 
 private:
     struct Cued;
+    struct CueRequest {
+        std::string fileName;
+        std::int32_t pauseMs;
+        bool operator==(const CueRequest&) const = default;
+    };
 
     void requireOpen() const;
     bool takeNotify();
@@ -109,6 +120,8 @@ private:
     // Ends the current play where it is heard; its end no longer counts.
     void endPlay();
     void dropCue();
+    // Places the cued song again `pauseMs` after the playing one, where the lane still can.
+    void moveCue(std::int32_t pauseMs);
     // `laneHoldsPlay` false: the lane has let go of the play (the output was lost), so it counts no more.
     std::int64_t heardFrame(bool laneHoldsPlay = true) const;
     // Sends the pending notice, if any, with `result`, as the play is cut short by `cut`.
@@ -129,6 +142,8 @@ private:
     std::unique_ptr<AudioLane> m_lane;
     std::unique_ptr<FileSource> m_source;
     std::unique_ptr<Cued> m_cue;
+    // A cue whose file could not be opened during the current play: not tried again at every renewal.
+    std::optional<CueRequest> m_unopenable;
     // Event thread only. The current play (0: none) and where in the file it started, at which rate it
     // runs; the file frame the device stands at while no play runs.
     std::uint64_t m_playId = 0;

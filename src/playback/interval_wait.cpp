@@ -15,7 +15,8 @@ void waitBetweenSongs(TFormMain& form) {
     Clock& clock = form.services().clock;
     const SpinEdit& interval = *form.SpinInterval;
     const std::int64_t start = clock.NowMs();
-    const std::int64_t deadline = start + pauseBetweenSongsMs(interval);
+    MediaDevice& player = form.MediaPlayer2;
+    const std::int64_t deadline = start + player.PauseBefore(player.FileName, pauseBetweenSongsMs(interval));
     for (std::int64_t now = clock.NowMs(); now <= deadline; now = clock.NowMs())
         clock.SleepMs(deadline - now + 1);
 }

@@ -7,7 +7,9 @@ class TFormMain;
 // into the spin edit's range.
 int pauseBetweenSongsMs(const SpinEdit& interval);
 
-// The pause between two songs: takes the time, then the pause from the spin edit, and sleeps on the form's clock until it reads later
-// than the time taken plus the interval. Meanwhile the window stays alive (the clock's sleep runs the event
-// loop) and every handler that arrives is held until the one that waits has returned.
+// The pause between two songs: takes the time, then the pause from the spin edit, as the list player has
+// placed the next song (which may have kept an earlier pause, see MediaDevice::PauseBefore), and sleeps on
+// the form's clock until it reads later than the time taken plus that pause. Meanwhile the window stays alive
+// (the clock's sleep runs the event loop) and every handler that arrives is held until the one that waits has
+// returned.
 void waitBetweenSongs(TFormMain& form);

@@ -1,3 +1,4 @@
+#include "media/decode/sound_file.h"
 #include "media/media_device.h"
 #include "support/faulty_bytes.h"
 #include "support/manual_audio.h"
@@ -11,6 +12,7 @@
 #include <climits>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -360,6 +362,49 @@ TEST(MediaDevice, EveryWaveVariantPlaysToItsEnd) {
         f.audio.advance(300);
         EXPECT_EQ(f.deliver(), successful);
     }
+}
+
+// The list renews its cue after every event; a file is read only when what is to follow changes. Another
+// pause places the cued song again without reading it, and a file that cannot be opened is tried once for
+// each file and pause asked for, not at every renewal.
+TEST(MediaDevice, RenewingACueReadsAFileOnlyWhenTheSongToFollowChanges) {
+    constexpr int Rate = 8000;
+    DeviceFixture f;
+    std::map<std::string, int> opened;
+    f.device.setFileOpener([&](const std::string& name, DeviceType type) {
+        ++opened[name];
+        return std::make_unique<SoundFile>(name, type);
+    });
+    const std::string next = f.dir.file("b.wav");
+    const std::string missing = f.dir.file("missing.wav");
+    writeSamples(next, std::vector<float>(Rate / 5, 0.5f), WavSpec{Rate, 1});
+    f.device.FileName = f.dir.file("a.wav");
+    writeSamples(f.device.FileName, std::vector<float>(Rate, 0.25f), WavSpec{Rate, 1});
+    f.device.Open();
+    f.device.Play();
+    for (int renewal = 0; renewal < 5; ++renewal)
+        f.device.Cue(missing, 100);
+    EXPECT_EQ(opened[missing], 1);
+    f.device.Cue(missing, 200);
+    EXPECT_EQ(opened[missing], 2);
+    for (const int pause : {100, 500, 300, 300})
+        f.device.Cue(next, pause);
+    f.audio.advance(1100);
+    EXPECT_EQ(f.deliver(), successful);
+    f.device.Close();
+    f.device.FileName = next;
+    EXPECT_EQ(f.device.PauseBefore(next, 300), 300);
+    f.device.Open();
+    f.device.Play();
+    f.audio.advance(1000);
+    EXPECT_EQ(f.deliver(), successful);
+    EXPECT_EQ(opened[next], 1) << "the cued song is read once, and Open takes it";
+    const std::vector<float> heard = f.audio.heard("Song list");
+    const auto second = std::find(heard.begin(), heard.end(), 0.5f);
+    ASSERT_NE(second, heard.end());
+    EXPECT_EQ(std::count(heard.begin(), second, 0.25f), Rate);
+    EXPECT_EQ(std::count(heard.begin(), second, 0.0f), Rate * 3 / 10) << "the last pause asked for";
+    EXPECT_EQ(std::count(second, heard.end(), 0.5f), Rate / 5);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -49,7 +50,7 @@ private:
 class ManualAudio::Lane : public AudioLane {
 public:
     Lane(ManualAudio& output, std::string name, Listener& listener)
-        : m_output(output), m_name(std::move(name)), m_listener(listener) {
+        : m_output(output), m_name(std::move(name)), m_listener(listener), m_aheadMs(output.aheadMs) {
         m_output.m_lanes.push_back(this);
     }
     ~Lane() override { std::erase(m_output.m_lanes, this); }
@@ -65,31 +66,39 @@ public:
     void play(AudioSource& source, std::uint64_t id, bool fadeIn) override {
         if (!m_output.failure.empty())
             throw MediaFailure(m_output.failure);
+        takeBack();
         m_timeline.play(wrap(source), id, fadeIn);
         m_rate = m_nextRate;
         m_elapsedMs = 0;
-        m_framesOut = 0;
+        m_playStart = m_timeline.written();
     }
     bool queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) override {
         return m_timeline.queue(wrap(source), id, gapFrames);
     }
-    void stop(std::uint64_t id) override { m_timeline.stop(id); }
+    bool move(std::uint64_t id, std::int64_t gapFrames) override { return m_timeline.move(id, gapFrames); }
+    void stop(std::uint64_t id) override {
+        takeBack();
+        m_timeline.stop(id);
+    }
     void setPaused(std::uint64_t id, bool paused) override {
         if (m_timeline.empty())
             ADD_FAILURE() << "a play paused or resumed on a lane that holds none";
+        takeBack();
         m_timeline.setPaused(id, paused);
     }
     std::int64_t heardFrames(std::uint64_t id) const override { return m_timeline.heardFrames(id); }
 
     // A second at a time, and no further once nothing sounds: a test may let a day pass.
     void advance(std::int64_t milliseconds) {
-        for (std::int64_t done = 0; done < milliseconds && m_rate > 0 && busy(); done += 1000)
+        for (std::int64_t done = 0; done < milliseconds && m_rate > 0 && (busy() || !m_held.empty());
+             done += 1000)
             advanceBy(std::min<std::int64_t>(milliseconds - done, 1000));
     }
     int ends() const { return m_ends; }
     bool busy() const { return m_timeline.busy(); }
     void lose(const std::string& reason) {
         m_timeline.clear();
+        m_held.clear();
         QMetaObject::invokeMethod(
             &m_context, [this, reason] { m_listener.lost(reason); }, Qt::QueuedConnection);
     }
@@ -107,18 +116,30 @@ private:
         Listener& listener;
     };
 
+    // Frames are rounded up, as a device hands out whole frames: the position then reads the time that
+    // passed.
+    std::int64_t framesIn(std::int64_t milliseconds) const { return (milliseconds * m_rate + 999) / 1000; }
+
     void advanceBy(std::int64_t milliseconds) {
-        const std::int64_t rate = m_rate;
         m_elapsedMs += milliseconds;
-        // Rounded up, as a device hands out whole frames: the position then reads the time that passed.
-        const std::int64_t frames = (m_elapsedMs * rate + 999) / 1000 - m_framesOut;
+        const std::int64_t heardTo = m_playStart + framesIn(m_elapsedMs);
+        const std::int64_t frames = m_playStart + framesIn(m_elapsedMs + m_aheadMs) - m_timeline.written();
         std::vector<float> buffer(static_cast<std::size_t>(std::max<std::int64_t>(frames, 0)) * 2);
         m_timeline.render(buffer.data(), buffer.size() / 2);
-        m_framesOut += frames;
-        std::vector<float>& heard = m_output.m_heard[m_name];
         for (std::size_t i = 0; i < buffer.size(); i += 2)
-            heard.push_back(buffer[i]);
-        m_timeline.heard(m_timeline.written(), m_counting);
+            m_held.push_back(buffer[i]);
+        const auto heardNow = static_cast<std::size_t>(std::clamp<std::int64_t>(
+            heardTo - m_timeline.heardPoint(), 0, static_cast<std::int64_t>(m_held.size())));
+        std::vector<float>& heard = m_output.m_heard[m_name];
+        heard.insert(heard.end(), m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(heardNow));
+        m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(heardNow));
+        m_timeline.heard(m_timeline.heardPoint() + static_cast<std::int64_t>(heardNow), m_counting);
+    }
+
+    // A cut on a lane that holds sound ahead: what it held is dropped and rendered again after the command.
+    void takeBack() {
+        m_timeline.rewind(m_timeline.heardPoint());
+        m_held.clear();
     }
 
     // The wrappers live as long as the lane, which a test's few plays keep small.
@@ -137,8 +158,11 @@ private:
     QObject m_context;
     int m_rate = 0;
     mutable int m_nextRate = 0;
+    const std::int64_t m_aheadMs;
+    // Since the last play() started, at m_playStart on the timeline; the frames rendered, not yet heard.
     std::int64_t m_elapsedMs = 0;
-    std::int64_t m_framesOut = 0;
+    std::int64_t m_playStart = 0;
+    std::deque<float> m_held;
 };
 
 ManualAudio::ManualAudio() = default;

@@ -33,6 +33,10 @@ public:
     std::string failure;
     // The sound device goes away: every lane is told, from the event loop, as a real output tells them.
     void lose(const std::string& reason);
+    // Set before the first lane opens: each lane renders this far ahead of what is heard, as a sound server
+    // holds a deep buffer. A cut (play, stop, pause, resume) takes back what it held, as PulseAudio
+    // rewinds; a queued play is placed without one.
+    std::int64_t aheadMs = 0;
 
 private:
     class Lane;

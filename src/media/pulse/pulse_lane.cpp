@@ -113,6 +113,12 @@ bool PulseLane::queue(AudioSource& source, std::uint64_t id, std::int64_t gapFra
     return placed;
 }
 
+bool PulseLane::move(std::uint64_t id, std::int64_t gapFrames) {
+    const PulseAudioOutput::Lock lock(m_output);
+    const std::lock_guard guard(m_guard);
+    return m_timeline.move(id, gapFrames);
+}
+
 void PulseLane::stop(std::uint64_t id) {
     const PulseAudioOutput::Lock lock(m_output);
     const bool ready = streamReady() && !m_output.lost();

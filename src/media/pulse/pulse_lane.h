@@ -1,8 +1,8 @@
 #pragma once
 
+#include "media/pulse/pulse_audio_output.h"
 #include "media/timeline/audio_lane.h"
 #include "media/timeline/lane_timeline.h"
-#include "media/pulse/pulse_audio_output.h"
 
 #include <cstdint>
 #include <mutex>
@@ -35,6 +35,8 @@ public:
     int rateFor(int fileRate, bool queued) const override;
     void play(AudioSource& source, std::uint64_t id, bool fadeIn) override;
     bool queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) override;
+    // Only where the stream holds nothing at or after either place: no cut is made for it.
+    bool move(std::uint64_t id, std::int64_t gapFrames) override;
     void stop(std::uint64_t id) override;
     void setPaused(std::uint64_t id, bool paused) override;
     std::int64_t heardFrames(std::uint64_t id) const override;

@@ -48,6 +48,11 @@ bool SdlLane::queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrame
     return queued;
 }
 
+bool SdlLane::move(std::uint64_t id, std::int64_t gapFrames) {
+    const SdlAudioOutput::Guard guard(m_output);
+    return m_timeline.move(id, gapFrames);
+}
+
 void SdlLane::stop(std::uint64_t id) {
     const SdlAudioOutput::Guard guard(m_output);
     m_timeline.stop(id);

@@ -19,6 +19,7 @@ public:
     int rateFor(int fileRate, bool queued) const override;
     void play(AudioSource& source, std::uint64_t id, bool fadeIn) override;
     bool queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) override;
+    bool move(std::uint64_t id, std::int64_t gapFrames) override;
     void stop(std::uint64_t id) override;
     void setPaused(std::uint64_t id, bool paused) override;
     std::int64_t heardFrames(std::uint64_t id) const override;

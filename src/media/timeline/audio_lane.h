@@ -15,6 +15,10 @@ class AudioSource;
 //   frame after `gapFrames` frames of silence. It replaces an earlier queued play, unless that one is placed
 //   already (the current play's end has been written to the stream, at most about a second before it is
 //   heard): then nothing changes and it returns false. With nothing playing it starts at once.
+// - move() places the queued play again, `gapFrames` after its predecessor's last frame, without a new
+//   source; that holds also once it is placed, until the stream holds any frame at or after its new or its
+//   old place. Then nothing changes and it returns false. A queued play that became the current one but
+//   has not begun to sound may still be moved after the last frame of the play before it.
 // - A queued play becomes the current one when its predecessor's last frame has been heard.
 // - stop() ends a play, current or queued: its sound fades out over a few milliseconds where it sounds; once
 //   stop() returns the lane never reads its source again.
@@ -44,6 +48,7 @@ public:
     // MediaFailure with the sound system's text when there is no sound output to play to.
     virtual void play(AudioSource& source, std::uint64_t id, bool fadeIn) = 0;
     virtual bool queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) = 0;
+    virtual bool move(std::uint64_t id, std::int64_t gapFrames) = 0;
     virtual void stop(std::uint64_t id) = 0;
     // MediaFailure as play() when resuming needs a sound output that cannot be had.
     virtual void setPaused(std::uint64_t id, bool paused) = 0;

@@ -53,6 +53,8 @@ struct LaneTimeline::Play {
     std::int64_t start = -1;
     std::int64_t gap = 0;
     std::int64_t end = -1;
+    // Queued to follow the play before it.
+    bool follows = false;
     // The play frame at which a pause or a stop holds it (-1: none), and whether that is a stop.
     std::int64_t holdAt = -1;
     bool stopped = false;
@@ -267,6 +269,7 @@ bool LaneTimeline::queue(AudioSource& source, std::uint64_t id, std::int64_t gap
         return false;
     auto next = std::make_unique<Play>(source, id, 2 * m_historyFrames + m_fadeFrames);
     next->gap = std::max<std::int64_t>(gapFrames, 0);
+    next->follows = true;
     if (!m_current) {
         place(*next, m_lastEnd >= 0 ? m_lastEnd : m_written - next->gap);
         m_current = std::move(next);
@@ -275,6 +278,25 @@ bool LaneTimeline::queue(AudioSource& source, std::uint64_t id, std::int64_t gap
     if (m_current->end >= 0)
         place(*next, m_current->end);
     m_queued = std::move(next);
+    return true;
+}
+
+bool LaneTimeline::move(std::uint64_t id, std::int64_t gapFrames) {
+    m_finished.clear();
+    const bool queued = m_queued && m_queued->id == id;
+    const bool following =
+        !queued && m_current && m_current->id == id && m_current->follows && m_lastEnd >= 0;
+    Play* play = queued ? m_queued.get() : following ? m_current.get() : nullptr;
+    if (play == nullptr || !play->spans.empty() || play->heard > 0 || play->rendered > 0 ||
+        (play->start >= 0 && play->start < m_written))
+        return false;
+    gapFrames = std::max<std::int64_t>(gapFrames, 0);
+    const std::int64_t after = queued ? m_current->end : m_lastEnd;
+    if (after >= 0 && after + gapFrames < m_written)
+        return false;
+    play->gap = gapFrames;
+    if (after >= 0)
+        play->start = after + gapFrames;
     return true;
 }
 

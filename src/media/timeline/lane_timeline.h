@@ -20,6 +20,8 @@ class AudioSource;
 // - queue() places a play after the current one's last frame plus `gapFrames` of silence, once that last
 //   frame is rendered; until then it may be replaced. With no current play it is placed `gapFrames` after
 //   the last play's end, or at the write point where that is past.
+// - move() places a queued play again, or one that followed the last end and has not sounded yet, as
+//   long as the new place and everything of the play are still ahead of the write point.
 // - stop(), setPaused(): the cut fades from the write point; a paused play keeps its place, the frame
 //   after its fade, and goes on from there with a fade in.
 // - heard(): a play whose last frame is at or before the play point has ended (listener.playEnded); its
@@ -39,6 +41,7 @@ public:
 
     void play(AudioSource& source, std::uint64_t id, bool fadeIn);
     bool queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames);
+    bool move(std::uint64_t id, std::int64_t gapFrames);
     // Once this returns the source is not read again: the fade's frames are read now, as far as ready.
     void stop(std::uint64_t id);
     void setPaused(std::uint64_t id, bool paused);
