@@ -5,10 +5,12 @@
 #include "support/sound_server.h"
 #include "support/temp_dir.h"
 #include "toolkit/list_box.h"
+#include "toolkit/spin_edit.h"
 
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <numeric>
 
@@ -164,6 +166,70 @@ TEST_P(ResumeOnServer, AResumedSongGoesOnAtOnceFromWhereItPaused) {
 const ServerSetup pulseAudioRepeatingTheResume{"DISABLED_PulseAudio", SoundServer::Kind::PulseAudio, 44100,
                                                60, 512};
 INSTANTIATE_TEST_SUITE_P(Servers, ResumeOnServer, testing::Values(pulseAudioRepeatingTheResume, pipeWire),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class LateChangeOnServer : public testing::TestWithParam<ServerSetup> {};
+
+// A change made in the last 300 ms of the first song, when the server holds its end and the silence after
+// it already: the interval raised from 1000 to 3000 ms, or the next row deleted. The song that follows is
+// heard after exactly the pause that the wait took, to the frame, and nothing of the deleted row is.
+TEST_P(LateChangeOnServer, AChangeInTheLastSecondIsHeardAsTheWaitTakesIt) {
+    struct Case {
+        const char* name;
+        std::function<void(TFormMain&)> change;
+        int following;
+        int pauseMs;
+    };
+    const Case cases[] = {
+        {"the interval raised", [](TFormMain& form) { form.SpinInterval->SetValue(3000); }, 1, 3000},
+        {"the next row deleted",
+         [](TFormMain& form) {
+             form.ListSong->SetItemIndex(1);
+             form.ButtonDelete->click();
+         },
+         2, 1000},
+    };
+    const ServerSetup& setup = GetParam();
+    OnServer on(setup);
+    ASSERT_TRUE(on.server.start()) << on.server.reason();
+    const std::vector<std::int64_t> frames{75000 + 37, 75000 + 101, 75000 + 3};
+    writeListSongs(on.songs.path(), frames, true);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(on.server.startRecording());
+        {
+            RealPlayer player(on.songs.path());
+            TFormMain& form = *player.form;
+            const MediaDevice& device = form.MediaPlayer2;
+            form.SpinInterval->SetValue(1000);
+            form.ButtonPlay->click();
+            const std::int32_t changeAt = device.Length() - 300;
+            ASSERT_TRUE(runEventLoopUntil([&] { return device.Position() >= changeAt; }, 3000));
+            test.change(form);
+            ASSERT_TRUE(
+                runEventLoopUntil([&] { return !form.ButtonNext->isEnabled() && !device.IsOpen(); }, 20000))
+                << "the list plays to its end";
+            EXPECT_TRUE(player.boxes.texts("error").empty())
+                << testing::PrintToString(player.boxes.texts("error"));
+            letTheTailReachTheSink();
+        }
+        const Hearing heard = hear(on.server.stopRecording(), true);
+        ASSERT_GT(heard.songs.size(), static_cast<std::size_t>(test.following)) << describe(heard);
+        for (const int song : {0, test.following}) {
+            const HeardSong& one = heard.songs[static_cast<std::size_t>(song)];
+            ASSERT_TRUE(one.found) << "song " << song << "; " << describe(heard);
+            EXPECT_EQ(one.firstSongFrame, 0) << "song " << song;
+            EXPECT_EQ(one.frames, frames[static_cast<std::size_t>(song)]) << "song " << song;
+        }
+        for (int skipped = 1; skipped < test.following; ++skipped)
+            EXPECT_FALSE(heard.songs[static_cast<std::size_t>(skipped)].found) << "song " << skipped;
+        const std::int64_t pause =
+            heard.songs[static_cast<std::size_t>(test.following)].firstFrame - heard.songs[0].endFrame;
+        EXPECT_EQ(pause, std::int64_t{test.pauseMs} * setup.rate / 1000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, LateChangeOnServer, testing::Values(pulseAudio, pipeWire),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
