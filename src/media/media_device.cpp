@@ -89,7 +89,8 @@ bool MediaDevice::playHeardToEnd() const {
     return m_playId != 0 && m_heardToEnd.load(std::memory_order_acquire) >= m_playId;
 }
 
-// The lane lets go of the source before anything else may touch it.
+// The lane lets go of the source before anything else may touch it. Callers drop the cue first: a lane
+// whose current play stops starts the one queued behind it at once.
 void MediaDevice::endPlay() {
     if (m_playId == 0)
         return;
@@ -117,8 +118,8 @@ void MediaDevice::Play() {
                 this, [this] { playEndedHere(); }, Qt::QueuedConnection);
         return;
     }
-    endPlay();
     dropCue();
+    endPlay();
     endPendingNotice(NotifyResult::Superseded);
     const SoundFile& file = m_source->file();
     if (m_frame >= file.frames())
@@ -137,8 +138,8 @@ void MediaDevice::Play() {
 void MediaDevice::Stop() {
     takeNotify();
     requireOpen();
-    endPlay();
     dropCue();
+    endPlay();
     endPendingNotice(NotifyResult::Aborted);
 }
 
@@ -222,8 +223,8 @@ std::int32_t MediaDevice::Position() const {
 void MediaDevice::SetPosition(std::int32_t milliseconds) {
     takeNotify();
     requireOpen();
-    endPlay();
     dropCue();
+    endPlay();
     endPendingNotice(NotifyResult::Aborted);
     const SoundFile& file = m_source->file();
     std::int64_t frame = file.frameAt(milliseconds);

@@ -1,5 +1,6 @@
 #include "media/media_device.h"
 #include "media/sdl/sdl_audio_output.h"
+#include "media/timeline/audio_output.h"
 #include "support/disk_capture.h"
 #include "support/event_loop.h"
 #include "support/faulty_bytes.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -354,6 +356,71 @@ TEST(SdlPlayback, APlayLongAfterAnEndSoundsAtOnceOnAStreamThatFellBehind) {
     ASSERT_EQ(heard.size(), 2u);
     const auto playedAt = static_cast<std::int64_t>(playedAtByte / (2 * sizeof(float)));
     EXPECT_LE(heard[1].firstFrame, playedAt + 2 * 1024) << "within the buffers after the Play";
+}
+
+// The SDL output, with a wait after every stop of a play long enough for SDL's audio thread to ask for
+// sound in between: what a command made of several lane calls leaves the lane with halfway through.
+class StopWaitingOutput : public AudioOutput {
+public:
+    std::unique_ptr<AudioLane> openLane(const std::string& name, AudioLane::Listener& listener) override {
+        return std::make_unique<Lane>(sdl.openLane(name, listener));
+    }
+    SdlAudioOutput sdl;
+
+private:
+    class Lane : public AudioLane {
+    public:
+        explicit Lane(std::unique_ptr<AudioLane> lane) : m_lane(std::move(lane)) {}
+        int rateFor(int fileRate, bool queued) const override { return m_lane->rateFor(fileRate, queued); }
+        void play(AudioSource& source, std::uint64_t id, bool fadeIn) override {
+            m_lane->play(source, id, fadeIn);
+        }
+        bool queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) override {
+            return m_lane->queue(source, id, gapFrames);
+        }
+        bool move(std::uint64_t id, std::int64_t gapFrames) override { return m_lane->move(id, gapFrames); }
+        void stop(std::uint64_t id) override {
+            m_lane->stop(id);
+            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        }
+        void setPaused(std::uint64_t id, bool paused) override { m_lane->setPaused(id, paused); }
+        std::int64_t heardFrames(std::uint64_t id) const override { return m_lane->heardFrames(id); }
+
+    private:
+        std::unique_ptr<AudioLane> m_lane;
+    };
+};
+
+// Every command that cuts a playing song with a song cued right behind it (an interval of 0): nothing of
+// the cued song is heard, however the lane's calls and SDL's requests for sound fall between each other.
+TEST(SdlPlayback, ACutPlayLetsNothingOfItsCueThrough) {
+    const std::pair<const char*, std::function<void(MediaDevice&)>> cuts[] = {
+        {"Stop", [](MediaDevice& device) { device.Stop(); }},
+        {"Position write", [](MediaDevice& device) { device.SetPosition(0); }},
+        {"Play", [](MediaDevice& device) { device.Play(); }},
+    };
+    for (const auto& [name, cut] : cuts) {
+        SCOPED_TRACE(name);
+        const DiskCapture capture;
+        {
+            StopWaitingOutput output;
+            MediaDevice device(DeviceType::WaveAudio, output, "Song list");
+            const std::string next = capture.dir.file("next.wav");
+            writeCounterSong(next, 1, 44100);
+            device.FileName = capture.dir.file("song.wav");
+            writeCounterSong(device.FileName, 0, 44100 * 5);
+            device.Open();
+            device.Play();
+            device.Cue(next, 0);
+            ASSERT_TRUE(runEventLoopUntil([&] { return device.Position() >= 200; }, NoticeTimeoutMs));
+            cut(device);
+            runEventLoopFor(300);
+            device.Close();
+        }
+        for (const HeardStretch& stretch : counterStretches(capture.shorts()))
+            EXPECT_NE(stretch.song, 1)
+                << stretch.frames() << " frames of the cued song at frame " << stretch.firstFrame;
+    }
 }
 
 } // namespace
