@@ -290,7 +290,8 @@ void MediaDevice::playEndedHere() {
 
 // The lane tells this from the event loop, so the notice is delivered here and then.
 void MediaDevice::lost(const std::string& reason) {
-    m_cue.reset();
+    // A cue asked for since the loss may be held by the lane again.
+    dropCue();
     if (m_playId == 0 || playHeardToEnd())
         return;
     m_frame = heardFrame(false);

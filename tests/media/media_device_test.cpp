@@ -407,4 +407,21 @@ TEST(MediaDevice, RenewingACueReadsAFileOnlyWhenTheSongToFollowChanges) {
     EXPECT_EQ(std::count(second, heard.end(), 0.5f), Rate / 5);
 }
 
+// The output drops its plays when it loses its device and tells the device later, from the event loop: a
+// cue asked for in between goes with the play when the loss is told, and its sound is never read again.
+TEST(MediaDevice, ACueMadeBetweenALossAndItsReportGoesWithThePlay) {
+    DeviceFixture f;
+    const std::string next = f.dir.file("b.wav");
+    writeTone(next, 500);
+    f.open("a.wav", 1000);
+    f.device.Play();
+    f.audio.advance(100);
+    f.audio.lose("The sound output was lost (gone)");
+    f.device.Cue(next, 0);
+    EXPECT_EQ(f.deliver(), Notices{NotifyResult::Failure});
+    EXPECT_EQ(f.audio.sounding(), 0) << "the cue went with the play";
+    f.audio.advance(1000);
+    EXPECT_EQ(f.deliver(), none);
+}
+
 } // namespace
