@@ -346,8 +346,9 @@ std::int64_t LaneTimeline::heardFrames(std::uint64_t id, std::int64_t frame) con
     return heard;
 }
 
+// A play queued behind a paused one waits with it: it keeps nothing busy.
 bool LaneTimeline::busy() const {
-    if (!m_fading.empty() || m_queued)
+    if (!m_fading.empty())
         return true;
     return m_current && !(m_current->holdAt >= 0 && m_current->rendered >= m_current->holdAt);
 }

@@ -49,7 +49,7 @@ public:
     std::int64_t heardFrames(std::uint64_t id) const;
     // The same once the lane is heard up to `frame` (at least what heard() was last told).
     std::int64_t heardFrames(std::uint64_t id, std::int64_t frame) const;
-    // Some play is neither paused nor ended, or a fade still sounds.
+    // Some play is neither paused nor ended, or a fade still sounds; one queued behind a paused play waits.
     bool busy() const;
     // No play is held at all.
     bool empty() const;

@@ -178,38 +178,47 @@ TEST(SdlOutput, CutsFadeOverAFewMillisecondsAndAnEndDoesNot) {
     }
 }
 
-// A paused play keeps its place while the device is closed for being idle, and sounds again at once when
-// resumed: in the first buffer of the device that opens for it.
+// A paused play keeps its place while the device is closed for being idle, whether or not a play is queued
+// behind it, and sounds again at once when resumed: in the first buffer of the device that opens for it.
 TEST(SdlOutput, APausedPlayResumedAfterTheIdleCloseGoesOnAtOnce) {
-    DiskCapture capture;
-    CounterSource song(Rate * 10, 1.0f);
-    std::int64_t pausedAt = 0;
-    {
-        SdlAudioOutput output(std::chrono::milliseconds(300));
-        LaneRecorder recorder;
-        const std::unique_ptr<AudioLane> lane = output.openLane("Song list", recorder);
-        lane->play(song, 1, false);
-        ASSERT_TRUE(heardAtLeast(*lane, 1, Rate / 10));
-        lane->setPaused(1, true);
-        ASSERT_TRUE(runEventLoopUntil([&] { return !output.isOpen(); }, WaitMs));
-        ASSERT_TRUE(SdlDevices::settle(std::chrono::milliseconds(WaitMs)));
-        pausedAt = lane->heardFrames(1);
-        lane->setPaused(1, false);
-        EXPECT_TRUE(output.isOpen());
-        ASSERT_TRUE(heardAtLeast(*lane, 1, pausedAt + Rate / 10));
-        lane->stop(1);
-        EXPECT_TRUE(recorder.losses().empty());
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "a play queued behind it" : "nothing queued");
+        DiskCapture capture;
+        CounterSource song(Rate * 10, 1.0f);
+        CounterSource next(Rate, 0.5f);
+        std::int64_t pausedAt = 0;
+        {
+            SdlAudioOutput output(std::chrono::milliseconds(300));
+            LaneRecorder recorder;
+            const std::unique_ptr<AudioLane> lane = output.openLane("Song list", recorder);
+            lane->play(song, 1, false);
+            if (queued) {
+                ASSERT_TRUE(lane->queue(next, 2, 0));
+            }
+            ASSERT_TRUE(heardAtLeast(*lane, 1, Rate / 10));
+            lane->setPaused(1, true);
+            ASSERT_TRUE(runEventLoopUntil([&] { return !output.isOpen(); }, WaitMs));
+            ASSERT_TRUE(SdlDevices::settle(std::chrono::milliseconds(WaitMs)));
+            pausedAt = lane->heardFrames(1);
+            lane->setPaused(1, false);
+            EXPECT_TRUE(output.isOpen());
+            ASSERT_TRUE(heardAtLeast(*lane, 1, pausedAt + Rate / 10));
+            lane->stop(2);
+            lane->stop(1);
+            EXPECT_TRUE(recorder.losses().empty());
+        }
+        // The device that opened again wrote the file anew.
+        const std::vector<float> heard = capture.left();
+        const std::int64_t resumedAt = firstNonzero(heard);
+        ASSERT_GE(resumedAt, 0);
+        // SDL writes silence while the new device is not started yet: a buffer at most.
+        EXPECT_LE(resumedAt, 2 * 1024) << "within the first device buffers";
+        const auto [plainAt, plainFrame] = firstPlain(heard, resumedAt, song);
+        ASSERT_GE(plainAt, 0);
+        EXPECT_NEAR(static_cast<double>(plainFrame - (plainAt - resumedAt)), static_cast<double>(pausedAt),
+                    1.0)
+            << "from where it was paused, after its fade in";
     }
-    // The device that opened again wrote the file anew.
-    const std::vector<float> heard = capture.left();
-    const std::int64_t resumedAt = firstNonzero(heard);
-    ASSERT_GE(resumedAt, 0);
-    // SDL writes silence while the new device is not started yet: a buffer at most.
-    EXPECT_LE(resumedAt, 2 * 1024) << "within the first device buffers";
-    const auto [plainAt, plainFrame] = firstPlain(heard, resumedAt, song);
-    ASSERT_GE(plainAt, 0);
-    EXPECT_NEAR(static_cast<double>(plainFrame - (plainAt - resumedAt)), static_cast<double>(pausedAt), 1.0)
-        << "from where it was paused, after its fade in";
 }
 
 int threadsOfThisProcess() {
