@@ -1,9 +1,9 @@
 #include "media/sdl/sdl_audio_output.h"
 
-#include "media/timeline/lane_timeline.h"
 #include "media/sdl/sdl_conversion.h"
 #include "media/sdl/sdl_lane.h"
 #include "media/sdl/sdl_library.h"
+#include "media/timeline/lane_timeline.h"
 #include "toolkit/failure.h"
 
 #include <algorithm>
@@ -54,14 +54,25 @@ void startSdl() {
 
 } // namespace
 
-SdlAudioOutput::Guard::Guard(const SdlAudioOutput& output) : m_device(output.m_device) {
+std::uint32_t SdlAudioOutput::lockMixing() const {
     if (m_device != 0)
         sdl().LockAudioDevice(m_device);
+    return m_device;
 }
 
-SdlAudioOutput::Guard::~Guard() {
-    if (m_device != 0)
-        sdl().UnlockAudioDevice(m_device);
+void SdlAudioOutput::unlockMixing(std::uint32_t device) const {
+    if (device != 0)
+        sdl().UnlockAudioDevice(device);
+}
+
+void SdlAudioOutput::addStrip(LaneTimeline& timeline, AudioLane::Listener& listener) {
+    const Guard guard(*this);
+    m_mixer.add(timeline, listener);
+}
+
+void SdlAudioOutput::removeStrip(const LaneTimeline& timeline) {
+    const Guard guard(*this);
+    m_mixer.remove(timeline);
 }
 
 SdlAudioOutput::SdlAudioOutput(std::chrono::milliseconds idleClose) : m_idleClose(idleClose) {
@@ -80,7 +91,8 @@ SdlAudioOutput::~SdlAudioOutput() {
 }
 
 std::unique_ptr<AudioLane> SdlAudioOutput::openLane(const std::string&, AudioLane::Listener& listener) {
-    return std::make_unique<SdlLane>(*this, listener);
+    SdlLaneHost& host = *this;
+    return std::make_unique<SdlLane>(host, listener);
 }
 
 std::int64_t SdlAudioOutput::nowNs() {

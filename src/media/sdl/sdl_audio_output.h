@@ -1,9 +1,10 @@
 #pragma once
 
-#include "media/timeline/audio_output.h"
 #include "media/sdl/mixer.h"
-#include "media/timeline/pause_limit.h"
 #include "media/sdl/sdl_devices.h"
+#include "media/sdl/sdl_lane_host.h"
+#include "media/timeline/audio_output.h"
+#include "media/timeline/pause_limit.h"
 
 #include <QObject>
 #include <QTimer>
@@ -20,7 +21,7 @@
 // opens it again.
 //
 // Threads: the event thread calls everything; SDL's audio thread runs the callback, which only mixes.
-class SdlAudioOutput : public AudioOutput {
+class SdlAudioOutput : public AudioOutput, private SdlLaneHost {
 public:
     static constexpr std::chrono::milliseconds DefaultIdleClose{LongestPauseMs + 500};
 
@@ -38,27 +39,14 @@ public:
     bool busy() const;
 
 private:
-    friend class SdlLane;
     using SteadyClock = std::chrono::steady_clock;
 
-    // SDL's device lock for one scope, while the device runs.
-    class Guard {
-    public:
-        explicit Guard(const SdlAudioOutput& output);
-        ~Guard();
-        Guard(const Guard&) = delete;
-        Guard& operator=(const Guard&) = delete;
-
-    private:
-        SDL_AudioDeviceID m_device;
-    };
-
-    // Opens the device unless it is open or opening, without starting it yet; MediaFailure with SDL's
-    // text when it cannot.
-    void needSound();
-    // Starts the device opened by needSound(), once the command that needed it has taken effect, so that
-    // its first buffer holds the command's sound.
-    void run();
+    void needSound() override;
+    void run() override;
+    void addStrip(LaneTimeline& timeline, AudioLane::Listener& listener) override;
+    void removeStrip(const LaneTimeline& timeline) override;
+    std::uint32_t lockMixing() const override;
+    void unlockMixing(std::uint32_t device) const override;
     void start(SDL_AudioDeviceID device);
     void close();
     // Every few hundred milliseconds while the device is open, more often while it opens: an open that

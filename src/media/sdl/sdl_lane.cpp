@@ -1,6 +1,5 @@
 #include "media/sdl/sdl_lane.h"
 
-#include "media/sdl/sdl_audio_output.h"
 #include "media/sdl/sdl_conversion.h"
 
 namespace {
@@ -13,15 +12,13 @@ constexpr std::size_t HistoryFrames = 1024;
 
 } // namespace
 
-SdlLane::SdlLane(SdlAudioOutput& output, Listener& listener)
+SdlLane::SdlLane(SdlLaneHost& output, Listener& listener)
     : m_output(output), m_timeline(HistoryFrames, FadeFrames) {
-    const SdlAudioOutput::Guard guard(m_output);
-    m_output.m_mixer.add(m_timeline, listener);
+    m_output.addStrip(m_timeline, listener);
 }
 
 SdlLane::~SdlLane() {
-    const SdlAudioOutput::Guard guard(m_output);
-    m_output.m_mixer.remove(m_timeline);
+    m_output.removeStrip(m_timeline);
 }
 
 int SdlLane::rateFor(int, bool) const {
@@ -31,7 +28,7 @@ int SdlLane::rateFor(int, bool) const {
 void SdlLane::play(AudioSource& source, std::uint64_t id, bool fadeIn) {
     m_output.needSound();
     {
-        const SdlAudioOutput::Guard guard(m_output);
+        const SdlLaneHost::Guard guard(m_output);
         m_timeline.play(source, id, fadeIn);
     }
     m_output.run();
@@ -41,7 +38,7 @@ bool SdlLane::queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrame
     m_output.needSound();
     bool queued = false;
     {
-        const SdlAudioOutput::Guard guard(m_output);
+        const SdlLaneHost::Guard guard(m_output);
         queued = m_timeline.queue(source, id, gapFrames);
     }
     m_output.run();
@@ -49,12 +46,12 @@ bool SdlLane::queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrame
 }
 
 bool SdlLane::move(std::uint64_t id, std::int64_t gapFrames) {
-    const SdlAudioOutput::Guard guard(m_output);
+    const SdlLaneHost::Guard guard(m_output);
     return m_timeline.move(id, gapFrames);
 }
 
 void SdlLane::stop(std::uint64_t id) {
-    const SdlAudioOutput::Guard guard(m_output);
+    const SdlLaneHost::Guard guard(m_output);
     m_timeline.stop(id);
 }
 
@@ -62,13 +59,13 @@ void SdlLane::setPaused(std::uint64_t id, bool paused) {
     if (!paused)
         m_output.needSound();
     {
-        const SdlAudioOutput::Guard guard(m_output);
+        const SdlLaneHost::Guard guard(m_output);
         m_timeline.setPaused(id, paused);
     }
     m_output.run();
 }
 
 std::int64_t SdlLane::heardFrames(std::uint64_t id) const {
-    const SdlAudioOutput::Guard guard(m_output);
+    const SdlLaneHost::Guard guard(m_output);
     return m_timeline.heardFrames(id);
 }

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "media/sdl/sdl_lane_host.h"
 #include "media/timeline/audio_lane.h"
 #include "media/timeline/lane_timeline.h"
-
-class SdlAudioOutput;
 
 // One lane of the SDL output: its plays on a timeline of their own, mixed into the output's one device
 // stream. The timeline outlives the device: a paused play keeps its place while the device is closed and
 // goes on from there when the device opens again. Event thread only; the commands take the device lock.
 class SdlLane : public AudioLane {
 public:
-    SdlLane(SdlAudioOutput& output, Listener& listener);
+    SdlLane(SdlLaneHost& output, Listener& listener);
     ~SdlLane() override;
     SdlLane(const SdlLane&) = delete;
     SdlLane& operator=(const SdlLane&) = delete;
@@ -25,7 +24,7 @@ public:
     std::int64_t heardFrames(std::uint64_t id) const override;
 
 private:
-    SdlAudioOutput& m_output;
+    SdlLaneHost& m_output;
     // Shared with the audio callback under the device lock.
     LaneTimeline m_timeline;
 };
