@@ -169,23 +169,33 @@ void MediaDevice::Cue(const std::string& fileName, std::int32_t pauseMs) {
         return;
     }
     const CueRequest request{fileName, pauseMs};
-    if (m_unopenable == request)
-        return;
-    // The song that is no longer to follow goes before anything takes its place, so none of it is heard.
-    dropCue();
-    std::unique_ptr<FileSource> source;
-    try {
-        source = std::make_unique<FileSource>(m_opener(fileName, m_type));
-    } catch (const MediaFailure&) {
+    std::unique_ptr<FileSource> source = m_unopenable == request ? nullptr : openForCue(fileName);
+    if (!source) {
         m_unopenable = request;
+        dropCue();
         return;
     }
     AudioLane& output = lane();
     const int rate = output.rateFor(source->file().sampleRate(), true);
     source->start(0, rate);
     const std::uint64_t id = ++m_lastId;
-    if (output.queue(*source, id, gapFrames(pauseMs, rate)))
-        m_cue = std::make_unique<Cued>(Cued{std::move(source), fileName, pauseMs, id, rate});
+    // The lane replaces a cue that it has not placed yet; one placed already is taken back first, so that
+    // nothing of a song that is no longer to follow is heard.
+    if (!output.queue(*source, id, gapFrames(pauseMs, rate))) {
+        dropCue();
+        if (!output.queue(*source, id, gapFrames(pauseMs, rate)))
+            return;
+    }
+    m_cue = std::make_unique<Cued>(Cued{std::move(source), fileName, pauseMs, id, rate});
+}
+
+// Null where the file cannot be opened: the Open that comes for it fails at its own step.
+std::unique_ptr<FileSource> MediaDevice::openForCue(const std::string& fileName) {
+    try {
+        return std::make_unique<FileSource>(m_opener(fileName, m_type));
+    } catch (const MediaFailure&) {
+        return nullptr;
+    }
 }
 
 void MediaDevice::moveCue(std::int32_t pauseMs) {

@@ -120,6 +120,7 @@ private:
     // Ends the current play where it is heard; its end no longer counts.
     void endPlay();
     void dropCue();
+    std::unique_ptr<FileSource> openForCue(const std::string& fileName);
     // Places the cued song again `pauseMs` after the playing one, where the lane still can.
     void moveCue(std::int32_t pauseMs);
     // `laneHoldsPlay` false: the lane has let go of the play (the output was lost), so it counts no more.

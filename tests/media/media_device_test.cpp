@@ -366,7 +366,7 @@ TEST(MediaDevice, EveryWaveVariantPlaysToItsEnd) {
 
 // The list renews its cue after every event; a file is read only when what is to follow changes. Another
 // pause places the cued song again without reading it, and a file that cannot be opened is tried once for
-// each file and pause asked for, not at every renewal.
+// each file and pause asked for, not at every renewal (and the song cued before it no longer follows).
 TEST(MediaDevice, RenewingACueReadsAFileOnlyWhenTheSongToFollowChanges) {
     constexpr int Rate = 8000;
     DeviceFixture f;
@@ -382,6 +382,7 @@ TEST(MediaDevice, RenewingACueReadsAFileOnlyWhenTheSongToFollowChanges) {
     writeSamples(f.device.FileName, std::vector<float>(Rate, 0.25f), WavSpec{Rate, 1});
     f.device.Open();
     f.device.Play();
+    f.device.Cue(next, 100);
     for (int renewal = 0; renewal < 5; ++renewal)
         f.device.Cue(missing, 100);
     EXPECT_EQ(opened[missing], 1);
@@ -398,7 +399,7 @@ TEST(MediaDevice, RenewingACueReadsAFileOnlyWhenTheSongToFollowChanges) {
     f.device.Play();
     f.audio.advance(1000);
     EXPECT_EQ(f.deliver(), successful);
-    EXPECT_EQ(opened[next], 1) << "the cued song is read once, and Open takes it";
+    EXPECT_EQ(opened[next], 2) << "once before the missing file was to follow, once after; Open takes it";
     const std::vector<float> heard = f.audio.heard("Song list");
     const auto second = std::find(heard.begin(), heard.end(), 0.5f);
     ASSERT_NE(second, heard.end());

@@ -220,6 +220,8 @@ TEST_P(LateChangeOnServer, AChangeInTheLastSecondIsHeardAsTheWaitTakesIt) {
             ASSERT_TRUE(one.found) << "song " << song << "; " << describe(heard);
             EXPECT_EQ(one.firstSongFrame, 0) << "song " << song;
             EXPECT_EQ(one.frames, frames[static_cast<std::size_t>(song)]) << "song " << song;
+            EXPECT_EQ(one.lostFrames, 0) << "song " << song;
+            EXPECT_EQ(one.insertedFrames, 0) << "song " << song;
         }
         for (int skipped = 1; skipped < test.following; ++skipped)
             EXPECT_FALSE(heard.songs[static_cast<std::size_t>(skipped)].found) << "song " << skipped;

@@ -12,9 +12,10 @@ class AudioSource;
 // - play() starts a play at once: whatever the lane sounded is cut with a short fade and its queued play
 //   dropped; `fadeIn` fades the new sound in too (a resumed or moved song), otherwise it starts as it is.
 // - queue() places a play after the lane's current one: its first frame follows the current play's last
-//   frame after `gapFrames` frames of silence. It replaces an earlier queued play, unless that one is placed
-//   already (the current play's end has been written to the stream, at most about a second before it is
-//   heard): then nothing changes and it returns false. With nothing playing it starts at once.
+//   frame after `gapFrames` frames of silence. It replaces an earlier queued play, unless the stream (which
+//   holds at most about a second ahead of what is heard) holds frames of that one already, or the frame
+//   where the new one would begin: then nothing changes and it returns false, and stop() takes the earlier
+//   one back. With nothing playing it starts at once.
 // - move() places the queued play again, `gapFrames` after its predecessor's last frame, without a new
 //   source; that holds also once it is placed, until the stream holds any frame at or after its new or its
 //   old place. Then nothing changes and it returns false. A queued play that became the current one but

@@ -263,9 +263,15 @@ void LaneTimeline::place(Play& next, std::int64_t after) {
     next.start = std::max(after + next.gap, m_written);
 }
 
+bool LaneTimeline::unwritten(const Play& play) const {
+    return play.spans.empty() && play.heard == 0 && play.rendered == 0 &&
+           (play.start < 0 || play.start >= m_written);
+}
+
 bool LaneTimeline::queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) {
     m_finished.clear();
-    if (m_current && m_current->end >= 0 && m_queued)
+    if (m_current && m_current->end >= 0 && m_queued &&
+        !(unwritten(*m_queued) && m_current->end + std::max<std::int64_t>(gapFrames, 0) >= m_written))
         return false;
     auto next = std::make_unique<Play>(source, id, 2 * m_historyFrames + m_fadeFrames);
     next->gap = std::max<std::int64_t>(gapFrames, 0);
@@ -287,8 +293,7 @@ bool LaneTimeline::move(std::uint64_t id, std::int64_t gapFrames) {
     const bool following =
         !queued && m_current && m_current->id == id && m_current->follows && m_lastEnd >= 0;
     Play* play = queued ? m_queued.get() : following ? m_current.get() : nullptr;
-    if (play == nullptr || !play->spans.empty() || play->heard > 0 || play->rendered > 0 ||
-        (play->start >= 0 && play->start < m_written))
+    if (play == nullptr || !unwritten(*play))
         return false;
     gapFrames = std::max<std::int64_t>(gapFrames, 0);
     const std::int64_t after = queued ? m_current->end : m_lastEnd;

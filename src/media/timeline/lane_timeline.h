@@ -18,7 +18,8 @@ class AudioSource;
 // - play() starts a play at the write point, cutting the current one (a fade out from the write point)
 //   and dropping the queued one. With `fadeIn` the new sound fades in.
 // - queue() places a play after the current one's last frame plus `gapFrames` of silence, once that last
-//   frame is rendered; until then it may be replaced. With no current play it is placed `gapFrames` after
+//   frame is rendered; it may be replaced until its first frame is rendered, by one whose place is not
+//   behind the write point. With no current play it is placed `gapFrames` after
 //   the last play's end, or at the write point where that is past.
 // - move() places a queued play again, or one that followed the last end and has not sounded yet, as
 //   long as the new place and everything of the play are still ahead of the write point.
@@ -80,6 +81,8 @@ private:
     bool renderPart(float* out, std::size_t frames) noexcept;
     Play* find(std::uint64_t id) const;
     void place(Play& next, std::int64_t after);
+    // Nothing of the play has been rendered, and its place (if it has one) is not behind the write point.
+    bool unwritten(const Play& play) const;
     void retire(std::unique_ptr<Play>& play);
     void bury(std::unique_ptr<Play>& play) noexcept;
 

@@ -139,6 +139,27 @@ TEST(LaneTimeline, AQueuedPlayIsReplacedUntilItIsPlaced) {
     EXPECT_EQ(late.reads, 0);
 }
 
+// A queued play moves to another gap with its own source, also once placed, while its new place is still
+// ahead of the write point; a place written already is refused, and the play stays where it was.
+TEST(LaneTimeline, AQueuedPlayMovesWhileItsNewPlaceIsAheadOfTheWritePoint) {
+    Stream stream;
+    CounterSource first(1, 1000);
+    CounterSource second(2, 100);
+    stream.timeline.play(first, 1, false);
+    ASSERT_TRUE(stream.timeline.queue(second, 2, 500));
+    stream.run(512, 256);
+    EXPECT_TRUE(stream.timeline.move(2, 300)) << "not placed yet";
+    // The first play's end is rendered, and the stream holds up to frame 1112.
+    std::vector<float> ahead(2 * 600);
+    stream.timeline.render(ahead.data(), 600);
+    EXPECT_FALSE(stream.timeline.move(2, 50)) << "frame 1050 is out already";
+    EXPECT_TRUE(stream.timeline.move(2, 200));
+    EXPECT_FALSE(stream.timeline.move(3, 200)) << "no such play";
+    stream.timeline.rewind(512);
+    stream.run(1024, 256);
+    EXPECT_EQ(placeOf(stream.heard, second, 100).first, 1000 + 200);
+}
+
 TEST(LaneTimeline, WithNothingPlayingAQueuedPlayFollowsTheLastEndOrStartsAtOnce) {
     Stream stream;
     CounterSource first(1, 100);
