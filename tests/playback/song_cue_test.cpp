@@ -145,6 +145,16 @@ TEST(SongCue, ChangesInTheLastSecondAreHeardAsTheWaitTakesThem) {
          },
          {{0, 2000}, {-1, 1000}, {2, 2000}},
          {1000}},
+        {"the interval taken to 0 and the next row deleted",
+         3,
+         "1000",
+         [](CueFixture& f) {
+             f.setInterval("0");
+             f.select(1);
+             f.form->ButtonDelete->click();
+         },
+         {{0, 2000}, {2, 2000}},
+         {0}},
         {"the next row moved down",
          3,
          "500",
