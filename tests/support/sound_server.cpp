@@ -167,6 +167,17 @@ int SoundServer::streams() {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
+std::string SoundServer::corked(const std::string& name) {
+    const std::string text = pactlText({"list", "sink-inputs"});
+    for (std::size_t at = 0; (at = text.find("Sink Input #", at)) != std::string::npos; ++at) {
+        const std::string input = text.substr(at, text.find("Sink Input #", at + 1) - at);
+        const std::size_t state = input.find("Corked: ");
+        if (input.find("media.name = \"" + name + "\"") != std::string::npos && state != std::string::npos)
+            return input.substr(state + 8, input.find('\n', state) - state - 8);
+    }
+    return {};
+}
+
 // Two recorders: a block that one of them loses on its way from the monitor (PipeWire's pulse server at
 // 48 kHz does now and then) is still in the other, and only a block both lack was not played.
 bool SoundServer::startRecording() {

@@ -33,6 +33,9 @@ public:
     void signal(int signal);
     // The playback streams the server has now; -1 when it cannot be asked.
     int streams();
+    // Whether the playback stream with the media name `name` is corked: "yes" or "no", empty when there is
+    // none.
+    std::string corked(const std::string& name);
 
     // Records the sink's monitor (stereo s16 at rate()) with two recorders until stopRecording(), which
     // returns each one's frames as interleaved samples (see hear(), which reads them together).
