@@ -3,6 +3,8 @@
 #include "media/decode/byte_source.h"
 #include "media/decode/rate_converter.h"
 #include "media/decode/wave_header.h"
+#include "media/sdl/sdl_conversion.h"
+#include "media/timeline/audio_source.h"
 #include "toolkit/failure.h"
 #include "toolkit/regular_file.h"
 
@@ -12,6 +14,8 @@
 #include <utility>
 
 namespace {
+
+constexpr std::int64_t MpegSeekLeadFrames = 9216;
 
 // libsndfile's sentences end in a full stop, and the error box adds its own.
 std::string withoutFullStop(std::string text) {
@@ -160,12 +164,23 @@ std::int64_t SoundFile::read(float* samples, std::int64_t frames) {
     return got;
 }
 
+// libsndfile's MP3 decoder gives silence after a seek for the frames whose bit reservoir lies before the
+// seek point (several thousand frames): it is moved in that much earlier and decodes its way to the frame.
 void SoundFile::seek(std::int64_t frame) {
     m_pendingFailure.clear();
-    if (sf_seek(m_file, frame, SEEK_SET) < 0)
+    const bool mpeg = (m_info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    const std::int64_t from = mpeg ? std::max<std::int64_t>(frame - MpegSeekLeadFrames, 0) : frame;
+    if (sf_seek(m_file, from, SEEK_SET) < 0)
         throw MediaFailure("Cannot move in " + m_fileName + ": " +
                            (m_readFailure.empty() ? withoutFullStop(sf_strerror(m_file))
                                                   : std::exchange(m_readFailure, {})));
+    std::vector<float> lead(static_cast<std::size_t>((frame - from) * m_info.channels));
+    for (std::int64_t done = 0; done < frame - from;) {
+        const std::int64_t got = read(lead.data(), frame - from - done);
+        if (got == 0)
+            break;
+        done += got;
+    }
 }
 
 sf_count_t SoundFile::virtualSize(void* self) {
