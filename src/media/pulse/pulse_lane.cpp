@@ -4,11 +4,14 @@
 #include "media/timeline/pause_limit.h"
 
 #include <algorithm>
+#include <cstring>
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
 #include <pulse/proplist.h>
 #include <pulse/stream.h>
 #include <pulse/timeval.h>
+#include <utility>
 
 namespace {
 
@@ -24,11 +27,16 @@ std::size_t bufferFrames(int rate) {
 // the server's request for it is counted.
 constexpr std::size_t HistoryFrames = 2 * MostBufferFrames + 8192;
 constexpr std::size_t FadeFrames = 256;
-// How long a starting sound may wait for its source's first frames, and the steps in which it is looked for.
-constexpr auto StartWaitLimit = std::chrono::milliseconds(200);
-constexpr std::size_t StartChunkFrames = 256;
 // A source behind is waited for while the server holds more than this; then silence keeps the stream going.
-constexpr int DryMs = 200;
+constexpr int DryMs = 100;
+// A cut waits, before the server's buffer is dropped, until the sound that follows it has this much decoded
+// (more than the dry level, so that it is not padded with silence at once). Its commands are given a moment
+// to come together (a seek is a stop and a play). A stream that plays waits as long as it holds sound; one
+// that is silent (corked) for this long at most, then a source that hangs is heard as silence.
+constexpr int CutReadyMs = 250;
+constexpr auto CutSettle = std::chrono::milliseconds(3);
+constexpr auto CutPoll = std::chrono::milliseconds(5);
+constexpr auto SilentCutWait = std::chrono::milliseconds(200);
 // A stream is ready within milliseconds. A playing stream hears from the server at each request, every
 // quarter of the buffer; one that heard nothing for a while asks for the timing, which the server answers
 // within milliseconds, and one that has no answer after a while is lost, well within a second of the
@@ -83,14 +91,11 @@ void PulseLane::play(AudioSource& source, std::uint64_t id, bool fadeIn) {
     if (m_output.lost() || (m_stream != nullptr && m_rate != m_nextRate))
         closeStream();
     want(m_nextRate);
-    if (streamReady())
-        cut();
     {
         const std::lock_guard guard(m_guard);
         m_timeline.play(source, id, fadeIn);
     }
-    startSound();
-    resound();
+    cutSoon();
 }
 
 bool PulseLane::queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) {
@@ -99,17 +104,18 @@ bool PulseLane::queue(AudioSource& source, std::uint64_t id, std::int64_t gapFra
         closeStream();
     want(m_rate != 0 ? m_rate : m_nextRate);
     bool placed = false;
-    bool busy = false;
+    bool sounding = false;
     {
         const std::lock_guard guard(m_guard);
         placed = m_timeline.queue(source, id, gapFrames);
-        busy = m_timeline.busy();
+        sounding = m_timeline.busy();
     }
     m_quietFrom = -1;
     m_quietHeard = false;
-    // With nothing playing the queued play starts at once, also on a stream corked after a pause.
-    if (busy && streamReady())
-        cork(false);
+    // With nothing playing the queued play starts at once, as a play does. A stream is never uncorked here
+    // before its sound is written: the server would play on from nothing and drop the first frames.
+    if (sounding && m_corked)
+        cutSoon();
     return placed;
 }
 
@@ -121,15 +127,12 @@ bool PulseLane::move(std::uint64_t id, std::int64_t gapFrames) {
 
 void PulseLane::stop(std::uint64_t id) {
     const PulseAudioOutput::Lock lock(m_output);
-    const bool ready = streamReady() && !m_output.lost();
-    if (ready)
-        cut();
     {
         const std::lock_guard guard(m_guard);
         m_timeline.stop(id);
     }
-    if (ready)
-        resound();
+    if (streamReady() && !m_output.lost())
+        cutSoon();
 }
 
 void PulseLane::setPaused(std::uint64_t id, bool paused) {
@@ -139,17 +142,12 @@ void PulseLane::setPaused(std::uint64_t id, bool paused) {
             closeStream();
         want(m_rate != 0 ? m_rate : m_lastRate != 0 ? m_lastRate : m_nextRate);
     }
-    const bool ready = streamReady() && !m_output.lost();
-    if (ready)
-        cut();
     {
         const std::lock_guard guard(m_guard);
         m_timeline.setPaused(id, paused);
     }
-    if (!paused)
-        startSound();
-    if (ready || !paused)
-        resound();
+    if ((streamReady() && !m_output.lost()) || !paused)
+        cutSoon();
 }
 
 // Where the stream stands now, not at the last tick.
@@ -217,6 +215,7 @@ void PulseLane::openStream() {
     attributes.minreq = frameBytes(bufferFrames(m_rate) / 4);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
     m_corked = true;
+    m_serverAsk = pa_context_get_server_info(m_output.connect(), &PulseLane::serverAnswered, this);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED);
     if (pa_stream_connect_playback(m_stream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
         m_output.lose(pa_strerror(pa_context_errno(m_output.connect())));
@@ -241,6 +240,12 @@ void PulseLane::release() {
     pa_stream_set_write_callback(m_stream, nullptr, nullptr);
     pa_stream_set_latency_update_callback(m_stream, nullptr, nullptr);
     dropFlushes();
+    if (m_serverAsk != nullptr) {
+        pa_operation_cancel(m_serverAsk);
+        pa_operation_unref(m_serverAsk);
+        m_serverAsk = nullptr;
+    }
+    m_writeAtRead = false;
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;
@@ -257,6 +262,7 @@ void PulseLane::lose(const std::string& reason) {
     }
     m_timeline.clear();
     m_rate = 0;
+    m_cutPending = false;
 }
 
 // The server's last timing, moved on by the time since it while the stream plays: libpulse's own
@@ -295,13 +301,57 @@ void PulseLane::cork(bool corked) {
     }
 }
 
+// The commands are on the timeline at its write point; the server plays on what it holds until the sound that
+// follows them is ready (see cutWhenReady()).
+void PulseLane::cutSoon() {
+    const Clock::time_point now = Clock::now();
+    if (!m_cutPending)
+        m_cutSince = now;
+    m_cutPending = true;
+    m_lastCommand = now;
+    m_quietFrom = -1;
+    m_quietHeard = false;
+    m_output.tickIn(CutSettle);
+}
+
+// Main loop thread: the cut once the sound after it has been decoded, or once waiting longer would be heard.
+// The stream goes on playing meanwhile, so a slow decoder costs time before the cut and no silence after it.
+void PulseLane::cutWhenReady(Clock::time_point now) {
+    if (!streamReady() || m_output.lost() || m_flushing || now - m_lastCommand < CutSettle)
+        return;
+    const auto need = static_cast<std::size_t>(m_rate) * CutReadyMs / 1000;
+    const std::int64_t point = playPoint();
+    bool ready = false;
+    std::int64_t held = 0;
+    {
+        const std::lock_guard guard(m_guard);
+        ready = m_timeline.readyFrames(need) == need;
+        held = m_timeline.written() - point;
+    }
+    const bool overdue = m_corked ? now - m_cutSince > SilentCutWait
+                                  : held <= static_cast<std::int64_t>(m_rate) * DryMs / 1000;
+    if (!ready && !overdue)
+        return;
+    m_cutPending = false;
+    cut();
+    if (!m_flushing)
+        resound();
+}
+
 // The refill waits for the server to have flushed: pipewire-pulse drops what was written before its flush
-// took effect, and then asks for nothing more.
+// took effect, and then asks for nothing more. The timeline's rewind moves the commands' cut to the play
+// point.
 void PulseLane::cut() {
     const std::int64_t point = playPoint();
     m_cutPoint = point;
     m_timingStale = true;
     dropTimingAsk();
+    if (!m_corksAtOnce) {
+        m_writeAtRead = true;
+        const std::lock_guard guard(m_guard);
+        m_timeline.rewind(point);
+        return;
+    }
     cork(true);
     std::erase_if(m_flushes, [](pa_operation* flush) {
         if (pa_operation_get_state(flush) == PA_OPERATION_RUNNING)
@@ -327,6 +377,17 @@ void PulseLane::flushed(pa_stream*, int, void* self) {
     lane.m_timingAsk = pa_stream_update_timing_info(lane.m_stream, &PulseLane::timingAfterFlush, self);
     lane.m_timingStale = lane.m_timingAsk != nullptr;
     lane.resound();
+}
+
+// pipewire-pulse corks at its next graph cycle and uncorks at a later one, so a cork and an uncork in one
+// cycle may leave a cycle's silence; it rewinds nothing either. There a cut writes its sound over what the
+// stream holds, from the server's read point on, in one request.
+void PulseLane::serverAnswered(pa_context*, const pa_server_info* info, void* self) {
+    auto& lane = *static_cast<PulseLane*>(self);
+    pa_operation_unref(lane.m_serverAsk);
+    lane.m_serverAsk = nullptr;
+    lane.m_corksAtOnce = info == nullptr || info->server_name == nullptr ||
+                         std::strstr(info->server_name, "PipeWire") == nullptr;
 }
 
 void PulseLane::timingAfterFlush(pa_stream*, int, void* self) {
@@ -359,7 +420,7 @@ void PulseLane::dropFlushes() {
 void PulseLane::resound() {
     m_quietFrom = -1;
     m_quietHeard = false;
-    if (!streamReady() || m_output.lost() || m_flushing)
+    if (!streamReady() || m_output.lost() || m_flushing || m_cutPending)
         return;
     std::int64_t depth = 0;
     {
@@ -370,28 +431,18 @@ void PulseLane::resound() {
         std::clamp<std::int64_t>(static_cast<std::int64_t>(bufferFrames(m_rate)) - depth, 0,
                                  static_cast<std::int64_t>(bufferFrames(m_rate))));
     fill(refill * FrameBytes);
-    if (!starting())
-        cork(false);
+    cork(false);
 }
 
-// A sound that starts while its source has decoded nothing yet would be placed after all the silence
-// written meanwhile, the whole buffer; so nothing is written until it gives frames, for a while at most.
-void PulseLane::startSound() {
-    m_startingUntil = Clock::now() + StartWaitLimit;
-}
-
-bool PulseLane::starting() const {
-    return m_startingUntil != Clock::time_point{} && Clock::now() < m_startingUntil;
-}
-
+// Only what the sources have ready is written: a source decoding behind (the program was held, the disk or
+// the decoder is slow) is waited for instead of heard as a gap, until the server holds less than the dry
+// level; silence then keeps the stream going up to that level, and the source's sound follows it.
 void PulseLane::fill(std::size_t bytes) {
-    if (m_flushing)
+    if (m_flushing || m_cutPending)
         return;
     m_behind = false;
-    // What the server holds beyond the play point: enough, and a source decoding behind (the program was
-    // held, the disk is slow) is waited for instead of heard as a gap.
     std::int64_t held = 0;
-    if (!starting()) {
+    {
         const std::int64_t point = playPoint();
         const std::lock_guard guard(m_guard);
         held = m_timeline.written() - point;
@@ -407,41 +458,35 @@ void PulseLane::fill(std::size_t bytes) {
             pa_stream_cancel_write(m_stream);
             return;
         }
-        std::size_t rendered = 0;
+        std::size_t frames = size / FrameBytes;
         {
             const std::lock_guard guard(m_guard);
-            while (rendered < size) {
-                std::size_t part =
-                    starting() ? std::min(size - rendered, StartChunkFrames * FrameBytes) : size - rendered;
-                if (!starting() && held + static_cast<std::int64_t>(rendered / FrameBytes) > dry) {
-                    const std::size_t ready = m_timeline.readyFrames(part / FrameBytes) * FrameBytes;
-                    m_behind = ready < part;
-                    part = ready;
-                    if (part == 0)
-                        break;
-                }
+            const std::size_t ready = m_timeline.readyFrames(frames);
+            if (ready < frames) {
+                m_behind = true;
+                frames = std::max<std::size_t>(ready, std::clamp<std::int64_t>(dry - held, 0, frames));
+            }
+            if (frames > 0) {
                 const std::int64_t from = m_timeline.written();
-                const bool sounded = m_timeline.render(static_cast<float*>(data) + rendered / sizeof(float),
-                                                       part / FrameBytes);
-                if (!sounded && starting()) {
-                    m_timeline.rewind(from);
-                    break;
-                }
-                if (sounded) {
+                if (m_timeline.render(static_cast<float*>(data), frames))
                     m_quietFrom = -1;
-                    m_startingUntil = {};
-                } else if (m_quietFrom < 0) {
+                else if (m_quietFrom < 0)
                     m_quietFrom = from;
-                }
-                rendered += part;
             }
         }
-        if (rendered == 0) {
+        if (frames == 0) {
             pa_stream_cancel_write(m_stream);
             return;
         }
-        pa_stream_write(m_stream, data, rendered, nullptr, 0, PA_SEEK_RELATIVE);
-        if (rendered < size)
+        pa_stream_write(m_stream, data, frames * FrameBytes, nullptr, 0,
+                        m_writeAtRead ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE);
+        if (std::exchange(m_writeAtRead, false)) {
+            // Where the stream now stands is known once the server has answered for the write.
+            m_timingAsk = pa_stream_update_timing_info(m_stream, &PulseLane::timingAfterFlush, this);
+            m_timingStale = m_timingAsk != nullptr;
+        }
+        held += static_cast<std::int64_t>(frames);
+        if (frames * FrameBytes < size)
             return;
         bytes -= size;
     }
@@ -475,7 +520,7 @@ void PulseLane::writable(pa_stream*, std::size_t bytes, void* self) {
         const std::lock_guard guard(lane.m_guard);
         sounds = lane.m_timeline.busy();
     }
-    if (sounds && !lane.starting())
+    if (sounds && !lane.m_cutPending && !lane.m_flushing)
         lane.cork(false);
 }
 
@@ -533,24 +578,20 @@ Clock::duration PulseLane::tick(Clock::time_point now) {
                                        : std::min(m_lastAnswer + AskAfter, m_lastTiming + TimingAge) - now;
     const Clock::duration seldom =
         settling ? OftenTick : std::clamp<Clock::duration>(askDue, EndSlack, SeldomTick);
+    if (m_cutPending)
+        cutWhenReady(now);
     // A source that was behind: what it has decoded since.
     if (m_behind)
         fill(pa_stream_writable_size(m_stream));
-    // A sound waited for: written once its source gives frames, or silence once the wait is over.
-    if (m_startingUntil != Clock::time_point{} && !m_flushing) {
-        if (!starting())
-            m_startingUntil = {};
-        resound();
-    }
     const std::int64_t point = playPoint();
-    bool busy = false;
+    bool sounding = false;
     bool empty = false;
     std::int64_t heard = 0;
     std::int64_t end = -1;
     {
         const std::lock_guard guard(m_guard);
         m_timeline.heard(point, m_listener);
-        busy = m_timeline.busy();
+        sounding = m_timeline.busy();
         empty = m_timeline.empty();
         heard = m_timeline.heardPoint();
         end = m_timeline.currentEnd();
@@ -560,9 +601,11 @@ Clock::duration PulseLane::tick(Clock::time_point now) {
         const auto wait = std::chrono::microseconds((frame - heard) * 1'000'000 / m_rate) + EndSlack;
         return std::clamp<Clock::duration>(wait, EndSlack, seldom);
     };
-    if (m_startingUntil != Clock::time_point{} || m_flushing || m_behind)
+    if (m_cutPending)
+        return CutPoll;
+    if (m_flushing || m_behind)
         return OftenTick;
-    if (busy || m_quietFrom < 0 || heard < m_quietFrom) {
+    if (sounding || m_quietFrom < 0 || heard < m_quietFrom) {
         m_quietHeard = false;
         if (end >= 0)
             return untilHeard(end);
@@ -571,8 +614,8 @@ Clock::duration PulseLane::tick(Clock::time_point now) {
     if (!m_quietHeard) {
         m_quietHeard = true;
         m_quietSince = now;
-        // A paused play waits corked; between plays the stream goes on with silence, so that a play queued
-        // late still finds the timeline moving with the sink.
+        // A paused play waits corked, also with the next song queued behind it; between plays the stream
+        // goes on with silence, so that a play queued late still finds the timeline moving with the sink.
         if (!empty)
             cork(true);
     }

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+struct pa_context;
 struct pa_operation;
+struct pa_server_info;
 struct pa_stream;
 
 // One lane of the pulse output: a playback stream named by the lane, float stereo at the rate of the play
@@ -17,11 +19,13 @@ struct pa_stream;
 // write requests render from the lane's timeline; the output's tick feeds it the play point (frames
 // written minus the stream's latency).
 //
-// A cut (play, stop, pause, resume) corks the stream (PulseAudio rewinds its sink on a cork, a flush alone
-// does not), flushes what it holds, rewinds the timeline to the play point and applies the command; once
-// the server has flushed it refills, and uncorks as soon as the new sound has begun, so it is heard at once
-// with the timeline's fade. A sink that cannot rewind (pipewire-pulse, a null sink with norewinds) still
-// plays what it had mixed, about one cycle of it. A pause corks again once its fade has been heard. The
+// A cut (play, stop, pause, resume) puts the command on the timeline at once; the stream plays on what it
+// holds until the sound that follows the cut has been decoded (a slow decoder or share is waited for before
+// the cut, never heard as silence after it). Then it corks the stream (PulseAudio rewinds its sink on a
+// cork, a flush alone does not), flushes what it holds and rewinds the timeline to the play point, which
+// moves the command's cut there; once the server has flushed it refills and uncorks, so the cut is heard
+// at once with the timeline's fade. A sink that cannot rewind (pipewire-pulse, a null sink with norewinds)
+// still plays what it had mixed, about one cycle of it. A pause corks again once its fade has been heard. The
 // stream closes once nothing has sounded for longer than the longest pause, and opens again when sound is
 // next needed.
 class PulseLane final : public AudioLane {
@@ -61,11 +65,11 @@ private:
     void want(int rate);
     void openStream();
     void closeStream();
+    void cutSoon();
+    void cutWhenReady(PulseAudioOutput::Clock::time_point now);
     void cut();
     void resound();
     void fill(std::size_t bytes);
-    void startSound();
-    bool starting() const;
     bool giveUp(bool overdue);
     void cork(bool corked);
     bool streamReady() const;
@@ -75,6 +79,7 @@ private:
     static void writable(pa_stream* stream, std::size_t bytes, void* self);
     static void timingAnswered(pa_stream* stream, void* self);
     static void flushed(pa_stream* stream, int success, void* self);
+    static void serverAnswered(pa_context* context, const pa_server_info* info, void* self);
     void dropFlushes();
     static void timingAfterFlush(pa_stream* stream, int success, void* self);
     void dropTimingAsk();
@@ -92,8 +97,17 @@ private:
     // The rate of the last stream, for a paused play resumed after the idle close.
     int m_lastRate = 0;
     bool m_corked = true;
-    // Until when a sound that began is waited for before silence is written (see startSound()).
-    PulseAudioOutput::Clock::time_point m_startingUntil;
+    // Commands are on the timeline and their cut waits for the sound that follows it: nothing is written
+    // meanwhile. Since when, and when the last command came.
+    bool m_cutPending = false;
+    PulseAudioOutput::Clock::time_point m_cutSince;
+    PulseAudioOutput::Clock::time_point m_lastCommand;
+    // Whether the server corks at once (PulseAudio, which rewinds its sink then) or at a graph cycle
+    // (pipewire-pulse): asked when a stream opens. Where it does not, the next write after a cut goes over
+    // what the stream holds from the server's read point on.
+    pa_operation* m_serverAsk = nullptr;
+    bool m_corksAtOnce = true;
+    bool m_writeAtRead = false;
     // The flushes the server has not done yet; no sound is written meanwhile.
     std::vector<pa_operation*> m_flushes;
     bool m_flushing = false;

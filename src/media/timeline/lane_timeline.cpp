@@ -55,6 +55,9 @@ struct LaneTimeline::Play {
     std::int64_t end = -1;
     // Queued to follow the play before it.
     bool follows = false;
+    // A play that a command started at the write point begins this far after wherever a rewind puts the
+    // write point before it has rendered a frame (-1: placed for good).
+    std::int64_t cutGap = -1;
     // The play frame at which a pause or a stop holds it (-1: none), and whether that is a stop.
     std::int64_t holdAt = -1;
     bool stopped = false;
@@ -72,7 +75,7 @@ struct LaneTimeline::Play {
     // The play frames heard once the lane is heard up to `lane`, and the span that is in.
     std::vector<Span>::const_iterator heardAt(std::int64_t lane, std::int64_t& frames) const;
     void heardUpTo(std::int64_t lane) noexcept;
-    void rewindTo(std::int64_t lane) noexcept;
+    void rewindTo(std::int64_t lane, std::size_t fadeFrames) noexcept;
     bool finishedRendering() const { return end >= 0 || (holdAt >= 0 && rendered >= holdAt); }
     std::int64_t lastLane() const { return spans.empty() ? -1 : spans.back().laneEnd(); }
 };
@@ -190,7 +193,10 @@ void LaneTimeline::Play::heardUpTo(std::int64_t lane) noexcept {
     ringStart = std::max(ringStart, std::min(heard, readEnd));
 }
 
-void LaneTimeline::Play::rewindTo(std::int64_t lane) noexcept {
+// A command's cut that was placed at the write point and not heard yet takes effect where the stream goes
+// on: its fade moves back to the frame rendered next (the frames are in the ring, read before the command),
+// and a play that it started begins there.
+void LaneTimeline::Play::rewindTo(std::int64_t lane, std::size_t fadeFrames) noexcept {
     while (!spans.empty() && spans.back().lane >= lane)
         spans.pop_back();
     if (!spans.empty() && spans.back().laneEnd() > lane)
@@ -199,6 +205,14 @@ void LaneTimeline::Play::rewindTo(std::int64_t lane) noexcept {
     rendered = std::max(rendered, ringStart);
     if (end > lane)
         end = -1;
+    if (cutGap >= 0 && spans.empty() && heard == 0)
+        start = std::min(start, lane + cutGap);
+    for (Fade& fade : fades)
+        if (fade.from > rendered) {
+            fade.from = rendered;
+            if (holdAt >= 0)
+                holdAt = std::min(holdAt, rendered + static_cast<std::int64_t>(fadeFrames));
+        }
 }
 
 LaneTimeline::LaneTimeline(std::size_t historyFrames, std::size_t fadeFrames)
@@ -255,6 +269,7 @@ void LaneTimeline::play(AudioSource& source, std::uint64_t id, bool fadeIn) {
     retire(m_current);
     m_current = std::make_unique<Play>(source, id, 2 * m_historyFrames + m_fadeFrames);
     m_current->start = m_written;
+    m_current->cutGap = 0;
     if (fadeIn)
         m_current->fades.push_back(Play::Fade{0, false});
 }
@@ -316,8 +331,10 @@ void LaneTimeline::stop(std::uint64_t id) {
     retire(m_current);
     if (m_queued) {
         m_current = std::move(m_queued);
-        if (m_current->start < 0)
+        if (m_current->start < 0) {
             place(*m_current, m_written + static_cast<std::int64_t>(m_fadeFrames));
+            m_current->cutGap = m_current->start - m_written;
+        }
     }
 }
 
@@ -464,9 +481,9 @@ void LaneTimeline::rewind(std::int64_t frame) noexcept {
     frame = std::clamp(frame, m_heard, m_written);
     for (auto* play : {&m_current, &m_queued})
         if (*play)
-            (*play)->rewindTo(frame);
+            (*play)->rewindTo(frame, m_fadeFrames);
     for (const auto& play : m_fading)
-        play->rewindTo(frame);
+        play->rewindTo(frame, m_fadeFrames);
     // A queued play placed after a frame that is to be rendered again is placed again when it comes.
     if (m_queued && m_current && m_current->end < 0 && m_queued->spans.empty() && m_queued->heard == 0)
         m_queued->start = -1;

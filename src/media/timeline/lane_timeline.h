@@ -25,6 +25,9 @@ class AudioSource;
 //   long as the new place and everything of the play are still ahead of the write point.
 // - stop(), setPaused(): the cut fades from the write point; a paused play keeps its place, the frame
 //   after its fade, and goes on from there with a fade in.
+// - A rewind to a frame before a cut that the commands placed at the write point (not yet heard) moves the
+//   cut there: the cut play fades from the frame rendered next, a play the command started begins at it.
+//   So a stream's owner may give the commands first and decide afterwards where they take effect.
 // - heard(): a play whose last frame is at or before the play point has ended (listener.playEnded); its
 //   queued successor becomes the current play.
 // Fades are a function of the play's own frames, so what is rendered again after a rewind is the same

@@ -289,3 +289,40 @@ TEST(LaneTimeline, ASourceNotReadyIsASilenceThatDelaysTheRest) {
 }
 
 } // namespace
+
+// Commands given while the stream holds sound ahead of its play point, then a rewind to that point (as a
+// cut that waited for the following sound does): each takes effect there, not where the write point was. A
+// stop fades the song out from the rewound frame and the play after it starts there; a pause fades out
+// there and holds the frame after its fade.
+TEST(LaneTimeline, ARewindMovesTheCommandsCutBackToIt) {
+    constexpr std::int64_t Ahead = 2048;
+    constexpr std::int64_t PlayPoint = 512;
+    for (const bool seek : {true, false}) {
+        SCOPED_TRACE(seek ? "stop and play" : "pause");
+        LaneTimeline timeline(History, Fade);
+        EndRecorder listener;
+        CounterSource song(1, 10000);
+        CounterSource moved(2, 10000);
+        timeline.play(song, 1, false);
+        std::vector<float> out(2 * Ahead);
+        timeline.render(out.data(), Ahead);
+        timeline.heard(PlayPoint, listener);
+        if (seek) {
+            timeline.stop(1);
+            timeline.play(moved, 2, false);
+        } else {
+            timeline.setPaused(1, true);
+        }
+        timeline.rewind(PlayPoint);
+        timeline.render(out.data(), Ahead);
+        for (std::int64_t i = 1; i < static_cast<std::int64_t>(Fade); ++i) {
+            const float cut = out[2 * i] - (seek ? moved.value(i) : 0.0f);
+            EXPECT_GT(cut, 0.0f) << i;
+            EXPECT_LT(cut, song.value(PlayPoint + i)) << i;
+        }
+        EXPECT_EQ(out[2 * Fade], seek ? moved.value(Fade) : 0.0f);
+        timeline.heard(PlayPoint + Ahead, listener);
+        EXPECT_EQ(timeline.heardFrames(seek ? 2 : 1),
+                  seek ? Ahead : PlayPoint + static_cast<std::int64_t>(Fade));
+    }
+}

@@ -1,0 +1,266 @@
+#include "media/decode/byte_source.h"
+#include "media/decode/sound_file.h"
+#include "media/media_device.h"
+#include "media/pulse/pulse_audio_output.h"
+#include "media/timeline/pause_limit.h"
+#include "support/event_loop.h"
+#include "support/faulty_bytes.h"
+#include "support/half_core_load.h"
+#include "support/sink_recording.h"
+#include "support/song_formats.h"
+#include "support/sound_server.h"
+#include "support/temp_dir.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+// What the user hears of the commands on the song list's and the preview's devices, on private PulseAudio and
+// PipeWire servers whose null sink is recorded: cuts whose following sound comes at once, whatever the format
+// and however slow its decoder; pauses that rest; first songs heard from their first frame.
+namespace {
+
+constexpr int Rate = 44100;
+// A cut's fade at each side, and the few frames of a tone's zero crossing: what a cut may leave below the
+// level of sound.
+constexpr std::int64_t CutSilenceFrames = Rate * 2 / 1000;
+
+// The bytes of a file on a share that is slow to move in: a read far from where the last one ended waits
+// first, as a seek over the network does.
+class SlowSeekBytes : public ByteSource {
+public:
+    SlowSeekBytes(const std::string& fileName, std::chrono::milliseconds wait)
+        : m_descriptor(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC)), m_wait(wait) {
+        if (m_descriptor < 0)
+            throw std::runtime_error("cannot open fixture " + fileName);
+    }
+    ~SlowSeekBytes() override { ::close(m_descriptor); }
+    SlowSeekBytes(const SlowSeekBytes&) = delete;
+    SlowSeekBytes& operator=(const SlowSeekBytes&) = delete;
+
+    std::int64_t size() override {
+        struct stat info {};
+        return ::fstat(m_descriptor, &info) == 0 ? info.st_size : 0;
+    }
+    std::int64_t readAt(void* bytes, std::int64_t size, std::int64_t offset, std::string&) override {
+        if (m_next >= 0 && std::abs(offset - m_next) > FarBytes)
+            std::this_thread::sleep_for(m_wait);
+        const ssize_t got = ::pread(m_descriptor, bytes, static_cast<std::size_t>(size), offset);
+        m_next = offset + std::max<ssize_t>(got, 0);
+        return got;
+    }
+
+private:
+    static constexpr std::int64_t FarBytes = 1 << 16;
+    int m_descriptor;
+    std::chrono::milliseconds m_wait;
+    std::int64_t m_next = -1;
+};
+
+struct CutCase {
+    const char* format;
+    // 0: the file's bytes come at once.
+    int seekWaitMs;
+};
+const CutCase cutCases[] = {{"wav", 0}, {"flac", 0}, {"ogg", 0}, {"opus", 0}, {"mp3", 0}, {"wav", 300}};
+
+struct ServerSetup {
+    const char* name;
+    SoundServer::Kind kind;
+};
+void PrintTo(const ServerSetup& setup, std::ostream* out) {
+    *out << setup.name;
+}
+const ServerSetup servers[] = {{"PulseAudio", SoundServer::Kind::PulseAudio},
+                               {"PipeWirePulse", SoundServer::Kind::PipeWire}};
+
+class PulseCommandsHeardTest : public ::testing::TestWithParam<ServerSetup> {
+protected:
+    PulseCommandsHeardTest() : server(GetParam().kind, Rate), client(server, "dummy") {}
+
+    // +3 s and -3 s seeks, a Play over the playing song and Next, in a recording: the longest silence
+    // between the first sound and the last, or -1 with `miss` set when a step did not sound.
+    std::int64_t playCuts(const std::string& first, const std::string& second, int seekWaitMs,
+                          std::string& miss) {
+        if (!server.startRecording()) {
+            miss = "the recording did not start";
+            return -1;
+        }
+        {
+            PulseAudioOutput output;
+            MediaDevice device(DeviceType::AutoSelect, output, "Song list");
+            if (seekWaitMs > 0)
+                device.setFileOpener([seekWaitMs](const std::string& fileName, DeviceType type) {
+                    return std::make_unique<SoundFile>(
+                        fileName, type,
+                        std::make_unique<SlowSeekBytes>(fileName, std::chrono::milliseconds(seekWaitMs)));
+                });
+            device.FileName = first;
+            device.Open();
+            device.Play();
+            if (!runEventLoopUntil([&] { return device.Position() > 1000; }, 3000))
+                miss = "the song was not heard";
+            for (const int by : {3000, -3000}) {
+                device.SetPosition(device.Position() + by);
+                device.Play();
+                runEventLoopFor(700);
+            }
+            device.Play();
+            runEventLoopFor(700);
+            device.Stop();
+            device.FileName = second;
+            device.Open();
+            device.Play();
+            if (!runEventLoopUntil([&] { return device.Position() > 500; }, 3000))
+                miss = "the next song was not heard";
+            device.Stop();
+            runEventLoopFor(200);
+        }
+        return longestSilence(server.stopRecording());
+    }
+
+    SoundServer server;
+    SoundServer::Client client;
+};
+
+// The sound after +3 s and -3 s seeks, a Play over the playing song and Next is decoded before the server's
+// buffer is dropped, so it follows the fade at once, quiet and with half the cores busy; a share slow to
+// move in is waited for while the server plays on, not heard as silence after the cut.
+TEST_P(PulseCommandsHeardTest, SeeksPlayOverAndNextLeaveNoSilenceInAnyFormat) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    const TempDir dir;
+    std::string report;
+    for (const bool loaded : {false, true}) {
+        const std::unique_ptr<HalfCoreLoad> load = loaded ? std::make_unique<HalfCoreLoad>() : nullptr;
+        for (const CutCase& cut : cutCases) {
+            const SongFormat& format = songFormat(cut.format);
+            const std::string first =
+                writeToneSong(dir.file(std::string("first-") + cut.format), format, 60000);
+            const std::string second =
+                writeToneSong(dir.file(std::string("second-") + cut.format), format, 3000);
+            std::string miss;
+            const std::int64_t silence = playCuts(first, second, cut.seekWaitMs, miss);
+            const std::string name = std::string(cut.format) + (cut.seekWaitMs > 0 ? " slow to seek" : "") +
+                                     (loaded ? ", loaded" : ", quiet");
+            std::cerr << name << ": longest silence " << silence * 1000.0 / Rate << " ms\n";
+            if (!miss.empty())
+                report += name + ": " + miss + "\n";
+            else if (silence > CutSilenceFrames)
+                report += name + ": " + std::to_string(silence) + " frames of silence\n";
+        }
+    }
+    EXPECT_EQ(report, "");
+}
+
+// Pause in the first of two songs with the next one cued behind it: the stream corks once the fade is
+// heard, closes after the longest pause (not before it), and Resume after that sounds at once again.
+TEST_P(PulseCommandsHeardTest, APauseWithTheNextSongCuedRestsAndClosesAfterTheLongestPause) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    const TempDir dir;
+    const std::string first = writeToneSong(dir.file("first"), songFormat("wav"), 30000);
+    const std::string next = writeToneSong(dir.file("next"), songFormat("wav"), 3000);
+    PulseAudioOutput output;
+    MediaDevice device(DeviceType::AutoSelect, output, "Song list");
+    device.FileName = first;
+    device.Open();
+    device.Play();
+    device.Cue(next, 2000);
+    ASSERT_TRUE(runEventLoopUntil([&] { return device.Position() > 500; }, 3000));
+    device.Pause();
+    EXPECT_TRUE(runEventLoopUntil([&] { return server.corked("Song list") == "yes"; }, 1000))
+        << "the paused stream is " << server.corked("Song list");
+    const std::int32_t pausedAt = device.Position();
+    runEventLoopFor(LongestPauseMs - 1500);
+    EXPECT_EQ(server.streams(), 1) << "closed within the longest pause";
+    EXPECT_TRUE(runEventLoopUntil([&] { return server.streams() == 0; }, 2500)) << "still open";
+    EXPECT_EQ(device.Position(), pausedAt);
+    device.Pause();
+    EXPECT_TRUE(runEventLoopUntil([&] { return device.Position() > pausedAt + 300; }, 1000))
+        << "the resume does not sound";
+}
+
+// How a song starts: on which device, with the next song cued (right after Play, or once the stream is up,
+// as a cue renewed later is), and whether the share is slow to give its first bytes.
+struct StartCase {
+    const char* lane;
+    bool cued;
+    bool slowStart;
+};
+const StartCase startCases[] = {{"Song list", true, false},
+                                {"Preview", false, false},
+                                {"Song list", true, true},
+                                {"Preview", false, true}};
+
+// The first song of the list and a preview reach the sink from their first frame to their last, quiet and
+// with half the cores busy, in every round, also when the next song is cued while the stream waits for the
+// first song's sound.
+TEST_P(PulseCommandsHeardTest, NoFrameOfASongIsLostAtPlay) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    const TempDir dir;
+    const std::int64_t songFrames = Rate;
+    std::string report;
+    for (const bool loaded : {false, true}) {
+        const std::unique_ptr<HalfCoreLoad> load = loaded ? std::make_unique<HalfCoreLoad>() : nullptr;
+        for (const SongFormat& format : songFormats()) {
+            if (!format.exact)
+                continue;
+            const std::string first =
+                writeCounterSongAs(dir.file(std::string("first-") + format.name), format, 0, songFrames);
+            const std::string next =
+                writeCounterSongAs(dir.file(std::string("next-") + format.name), format, 1, songFrames / 2);
+            for (const StartCase& start : startCases)
+                for (int round = 0; round < 2; ++round) {
+                    const std::string name = std::string(format.name) + ", " + start.lane +
+                                             (start.slowStart ? ", slow to start" : "") + ", round " +
+                                             std::to_string(round) + (loaded ? ", loaded" : ", quiet");
+                    if (!server.startRecording()) {
+                        report += name + ": the recording did not start\n";
+                        continue;
+                    }
+                    {
+                        PulseAudioOutput output;
+                        MediaDevice device(DeviceType::AutoSelect, output, start.lane);
+                        if (start.slowStart)
+                            device.setFileOpener(
+                                openWithFault(Fault{1024, std::chrono::milliseconds(150), ""}));
+                        device.FileName = first;
+                        device.Open();
+                        device.Play();
+                        if (start.cued && start.slowStart)
+                            runEventLoopUntil([&] { return !server.corked(start.lane).empty(); }, 1000);
+                        if (start.cued)
+                            device.Cue(next, 200);
+                        runEventLoopUntil([&] { return device.Mode() == MediaMode::Stopped; }, 4000);
+                        if (start.cued) {
+                            device.FileName = next;
+                            device.Open();
+                            device.Play();
+                            runEventLoopUntil([&] { return device.Mode() == MediaMode::Stopped; }, 4000);
+                        }
+                        runEventLoopFor(200);
+                    }
+                    const Hearing hearing = hear(server.stopRecording(), true);
+                    const std::size_t songs = start.cued ? 2 : 1;
+                    if (hearing.songs.size() != songs) {
+                        report += name + ": " + std::to_string(hearing.songs.size()) + " songs heard\n";
+                        continue;
+                    }
+                    for (const HeardSong& song : hearing.songs)
+                        if (!song.found || song.firstSongFrame != 0 || song.lostFrames != 0 ||
+                            song.frames != (song.song == 0 ? songFrames : songFrames / 2))
+                            report += name + ": song " + std::to_string(song.song) + " from " +
+                                      std::to_string(song.firstSongFrame) + ", " +
+                                      std::to_string(song.frames) + " frames, " +
+                                      std::to_string(song.lostFrames) + " lost\n";
+                }
+        }
+    }
+    EXPECT_EQ(report, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PulseCommandsHeardTest, ::testing::ValuesIn(servers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
