@@ -98,7 +98,7 @@ bool SoundServer::pactl(const std::vector<std::string>& arguments, int timeoutMs
 
 bool SoundServer::start() {
     kill();
-    return m_kind == Kind::PulseAudio ? startPulseAudio() : startPipeWire();
+    return m_kind == Kind::PipeWire ? startPipeWire() : startPulseAudio();
 }
 
 // Without norewinds a recording of the monitor loses the start of a stream.
@@ -106,8 +106,9 @@ bool SoundServer::startPulseAudio() {
     m_servers.push_back(std::make_unique<ChildProcess>(
         std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                                  "--use-pid-file=no", "--disallow-exit=yes", "--log-target=stderr", "-L",
-                                 std::string("module-null-sink sink_name=") + Sink + " rate=" +
-                                     std::to_string(m_rate) + " format=s16le channels=2 norewinds=1",
+                                 std::string("module-null-sink sink_name=") + Sink +
+                                     " rate=" + std::to_string(m_rate) + " format=s16le channels=2" +
+                                     (m_kind == Kind::PulseAudio ? " norewinds=1" : ""),
                                  "-L", "module-native-protocol-unix auth-anonymous=1"},
         environment(), m_dir.file("pulseaudio.log")));
     if (!waitUntil({"pactl", "info"}, 5000) || !m_servers.back()->running())

@@ -14,7 +14,9 @@
 // parec. Every process it starts ends with it (or with the test program).
 class SoundServer {
 public:
-    enum class Kind { PulseAudio, PipeWire };
+    // PulseAudioRewinding: the null sink rewinds what it has mixed when a stream is corked or written over,
+    // as a sound card's does (the plain one's recording keeps the start of every stream).
+    enum class Kind { PulseAudio, PulseAudioRewinding, PipeWire };
     // `rate`: the sink's rate; for PipeWire also the graph's clock (48000 is its own default, so a
     // 44.1 kHz stream is resampled).
     explicit SoundServer(Kind kind, int rate = 44100);

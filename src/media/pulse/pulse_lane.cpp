@@ -239,7 +239,8 @@ void PulseLane::release() {
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_write_callback(m_stream, nullptr, nullptr);
     pa_stream_set_latency_update_callback(m_stream, nullptr, nullptr);
-    dropFlushes();
+    dropTimingAsk();
+    m_timingStale = false;
     if (m_serverAsk != nullptr) {
         pa_operation_cancel(m_serverAsk);
         pa_operation_unref(m_serverAsk);
@@ -271,8 +272,8 @@ std::int64_t PulseLane::playPoint() const {
     pa_usec_t latency = 0;
     int negative = 0;
     const std::lock_guard guard(m_guard);
-    // From a cut until the server has answered for the flush, the stream's latency is not known: the
-    // stream is corked, so it stands where the cut found it.
+    // From a cut until the server has answered for its write, the stream's latency is not known (a write at
+    // the read point voids libpulse's count): for those few milliseconds it stands where the cut found it.
     if (m_timingStale)
         return std::max(m_timeline.heardPoint(), m_cutPoint);
     if (pa_stream_get_latency(m_stream, &latency, &negative) < 0)
@@ -317,7 +318,7 @@ void PulseLane::cutSoon() {
 // Main loop thread: the cut once the sound after it has been decoded, or once waiting longer would be heard.
 // The stream goes on playing meanwhile, so a slow decoder costs time before the cut and no silence after it.
 void PulseLane::cutWhenReady(Clock::time_point now) {
-    if (!streamReady() || m_output.lost() || m_flushing || now - m_lastCommand < CutSettle)
+    if (!streamReady() || m_output.lost() || now - m_lastCommand < CutSettle)
         return;
     const auto need = static_cast<std::size_t>(m_rate) * CutReadyMs / 1000;
     const std::int64_t point = playPoint();
@@ -334,63 +335,36 @@ void PulseLane::cutWhenReady(Clock::time_point now) {
         return;
     m_cutPending = false;
     cut();
-    if (!m_flushing)
-        resound();
+    resound();
 }
 
-// The refill waits for the server to have flushed: pipewire-pulse drops what was written before its flush
-// took effect, and then asks for nothing more. The timeline's rewind moves the commands' cut to the play
-// point.
+// The cut's sound goes over what the stream holds, from the server's read point on, in one write, and
+// nothing is corked: pipewire-pulse corks and uncorks at its graph cycles, so that a cut by cork may leave
+// a cycle of silence, and a PulseAudio sink that rewinds takes back what it mixed ahead either way.
+// PulseAudio, which does a client's requests in their order, first drops what the stream held beyond that
+// write; pipewire-pulse holds nothing beyond a write at its read point, and may drop a write that follows
+// its flush. The timeline's rewind moves the commands' cut to the play point.
 void PulseLane::cut() {
     const std::int64_t point = playPoint();
     m_cutPoint = point;
     m_timingStale = true;
     dropTimingAsk();
-    if (!m_corksAtOnce) {
-        m_writeAtRead = true;
-        const std::lock_guard guard(m_guard);
-        m_timeline.rewind(point);
-        return;
-    }
-    cork(true);
-    std::erase_if(m_flushes, [](pa_operation* flush) {
-        if (pa_operation_get_state(flush) == PA_OPERATION_RUNNING)
-            return false;
-        pa_operation_unref(flush);
-        return true;
-    });
-    if (pa_operation* flush = pa_stream_flush(m_stream, &PulseLane::flushed, this); flush != nullptr) {
-        m_flushes.push_back(flush);
-        m_flushing = true;
-    }
+    if (m_flushesInOrder)
+        forget(pa_stream_flush(m_stream, nullptr, nullptr));
+    m_writeAtRead = true;
     const std::lock_guard guard(m_guard);
     m_timeline.rewind(point);
 }
 
-void PulseLane::flushed(pa_stream*, int, void* self) {
-    auto& lane = *static_cast<PulseLane*>(self);
-    lane.m_flushing = std::count_if(lane.m_flushes.begin(), lane.m_flushes.end(), [](pa_operation* flush) {
-                          return pa_operation_get_state(flush) == PA_OPERATION_RUNNING;
-                      }) > 1;
-    if (lane.m_flushing)
-        return;
-    lane.m_timingAsk = pa_stream_update_timing_info(lane.m_stream, &PulseLane::timingAfterFlush, self);
-    lane.m_timingStale = lane.m_timingAsk != nullptr;
-    lane.resound();
-}
-
-// pipewire-pulse corks at its next graph cycle and uncorks at a later one, so a cork and an uncork in one
-// cycle may leave a cycle's silence; it rewinds nothing either. There a cut writes its sound over what the
-// stream holds, from the server's read point on, in one request.
 void PulseLane::serverAnswered(pa_context*, const pa_server_info* info, void* self) {
     auto& lane = *static_cast<PulseLane*>(self);
     pa_operation_unref(lane.m_serverAsk);
     lane.m_serverAsk = nullptr;
-    lane.m_corksAtOnce = info == nullptr || info->server_name == nullptr ||
-                         std::strstr(info->server_name, "PipeWire") == nullptr;
+    lane.m_flushesInOrder = info == nullptr || info->server_name == nullptr ||
+                            std::strstr(info->server_name, "PipeWire") == nullptr;
 }
 
-void PulseLane::timingAfterFlush(pa_stream*, int, void* self) {
+void PulseLane::timingAfterCut(pa_stream*, int, void* self) {
     auto& lane = *static_cast<PulseLane*>(self);
     lane.m_timingStale = false;
     timingAnswered(nullptr, self);
@@ -404,23 +378,12 @@ void PulseLane::dropTimingAsk() {
     m_timingAsk = nullptr;
 }
 
-void PulseLane::dropFlushes() {
-    for (pa_operation* flush : m_flushes) {
-        pa_operation_cancel(flush);
-        pa_operation_unref(flush);
-    }
-    m_flushes.clear();
-    m_flushing = false;
-    dropTimingAsk();
-    m_timingStale = false;
-}
-
 // After a command: the buffer filled again as deep as it was before the cut, and the stream sounding once
 // the new sound has begun.
 void PulseLane::resound() {
     m_quietFrom = -1;
     m_quietHeard = false;
-    if (!streamReady() || m_output.lost() || m_flushing || m_cutPending)
+    if (!streamReady() || m_output.lost() || m_cutPending)
         return;
     std::int64_t depth = 0;
     {
@@ -438,7 +401,7 @@ void PulseLane::resound() {
 // the decoder is slow) is waited for instead of heard as a gap, until the server holds less than the dry
 // level; silence then keeps the stream going up to that level, and the source's sound follows it.
 void PulseLane::fill(std::size_t bytes) {
-    if (m_flushing || m_cutPending)
+    if (m_cutPending)
         return;
     m_behind = false;
     std::int64_t held = 0;
@@ -482,7 +445,7 @@ void PulseLane::fill(std::size_t bytes) {
                         m_writeAtRead ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE);
         if (std::exchange(m_writeAtRead, false)) {
             // Where the stream now stands is known once the server has answered for the write.
-            m_timingAsk = pa_stream_update_timing_info(m_stream, &PulseLane::timingAfterFlush, this);
+            m_timingAsk = pa_stream_update_timing_info(m_stream, &PulseLane::timingAfterCut, this);
             m_timingStale = m_timingAsk != nullptr;
         }
         held += static_cast<std::int64_t>(frames);
@@ -520,7 +483,7 @@ void PulseLane::writable(pa_stream*, std::size_t bytes, void* self) {
         const std::lock_guard guard(lane.m_guard);
         sounds = lane.m_timeline.busy();
     }
-    if (sounds && !lane.m_cutPending && !lane.m_flushing)
+    if (sounds && !lane.m_cutPending)
         lane.cork(false);
 }
 
@@ -603,7 +566,7 @@ Clock::duration PulseLane::tick(Clock::time_point now) {
     };
     if (m_cutPending)
         return CutPoll;
-    if (m_flushing || m_behind)
+    if (m_behind)
         return OftenTick;
     if (sounding || m_quietFrom < 0 || heard < m_quietFrom) {
         m_quietHeard = false;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <vector>
 
 struct pa_context;
 struct pa_operation;
@@ -21,13 +20,12 @@ struct pa_stream;
 //
 // A cut (play, stop, pause, resume) puts the command on the timeline at once; the stream plays on what it
 // holds until the sound that follows the cut has been decoded (a slow decoder or share is waited for before
-// the cut, never heard as silence after it). Then it corks the stream (PulseAudio rewinds its sink on a
-// cork, a flush alone does not), flushes what it holds and rewinds the timeline to the play point, which
-// moves the command's cut there; once the server has flushed it refills and uncorks, so the cut is heard
-// at once with the timeline's fade. A sink that cannot rewind (pipewire-pulse, a null sink with norewinds)
-// still plays what it had mixed, about one cycle of it. A pause corks again once its fade has been heard. The
-// stream closes once nothing has sounded for longer than the longest pause, and opens again when sound is
-// next needed.
+// the cut, never heard as silence after it). Then the timeline is rewound to the play point, which moves the
+// command's cut there, and the new sound is written over what the stream holds from the server's read point
+// on, so the cut is heard at once with the timeline's fade. A sink that cannot rewind (pipewire-pulse, a null
+// sink with norewinds) still plays what it had mixed, about one cycle of it. A pause corks once its fade has
+// been heard, whatever is queued behind it. The stream closes once nothing has sounded for longer than the
+// longest pause, and opens again when sound is next needed.
 class PulseLane final : public AudioLane {
 public:
     PulseLane(PulseAudioOutput& output, std::string name, Listener& listener);
@@ -78,10 +76,8 @@ private:
     static void streamChanged(pa_stream* stream, void* self);
     static void writable(pa_stream* stream, std::size_t bytes, void* self);
     static void timingAnswered(pa_stream* stream, void* self);
-    static void flushed(pa_stream* stream, int success, void* self);
     static void serverAnswered(pa_context* context, const pa_server_info* info, void* self);
-    void dropFlushes();
-    static void timingAfterFlush(pa_stream* stream, int success, void* self);
+    static void timingAfterCut(pa_stream* stream, int success, void* self);
     void dropTimingAsk();
     static void timingAsked(pa_stream* stream, int success, void* self);
 
@@ -102,16 +98,13 @@ private:
     bool m_cutPending = false;
     PulseAudioOutput::Clock::time_point m_cutSince;
     PulseAudioOutput::Clock::time_point m_lastCommand;
-    // Whether the server corks at once (PulseAudio, which rewinds its sink then) or at a graph cycle
-    // (pipewire-pulse): asked when a stream opens. Where it does not, the next write after a cut goes over
-    // what the stream holds from the server's read point on.
+    // Whether the server does a flush in order with the writes after it (PulseAudio, not pipewire-pulse):
+    // asked when a stream opens. After a cut, the next write goes over what the stream holds from the
+    // server's read point on.
     pa_operation* m_serverAsk = nullptr;
-    bool m_corksAtOnce = true;
+    bool m_flushesInOrder = true;
     bool m_writeAtRead = false;
-    // The flushes the server has not done yet; no sound is written meanwhile.
-    std::vector<pa_operation*> m_flushes;
-    bool m_flushing = false;
-    // After a cut, until the timing asked for once the flush was done has come: where the stream stood.
+    // After a cut, until the timing asked for after its write has come: where the stream stood.
     pa_operation* m_timingAsk = nullptr;
     bool m_timingStale = false;
     std::int64_t m_cutPoint = 0;

@@ -75,11 +75,21 @@ void PrintTo(const ServerSetup& setup, std::ostream* out) {
 }
 const ServerSetup servers[] = {{"PulseAudio", SoundServer::Kind::PulseAudio},
                                {"PipeWirePulse", SoundServer::Kind::PipeWire}};
+// Cuts are heard on a sink that rewinds too: PulseAudio then takes back what it mixed ahead at a cork.
+const ServerSetup cutServers[] = {{"PulseAudio", SoundServer::Kind::PulseAudio},
+                                  {"PulseAudioRewinding", SoundServer::Kind::PulseAudioRewinding},
+                                  {"PipeWirePulse", SoundServer::Kind::PipeWire}};
 
 class PulseCommandsHeardTest : public ::testing::TestWithParam<ServerSetup> {
 protected:
     PulseCommandsHeardTest() : server(GetParam().kind, Rate), client(server, "dummy") {}
 
+    SoundServer server;
+    SoundServer::Client client;
+};
+
+class PulseCutsHeardTest : public PulseCommandsHeardTest {
+protected:
     // +3 s and -3 s seeks, a Play over the playing song and Next, in a recording: the longest silence
     // between the first sound and the last, or -1 with `miss` set when a step did not sound.
     std::int64_t playCuts(const std::string& first, const std::string& second, int seekWaitMs,
@@ -120,15 +130,12 @@ protected:
         }
         return longestSilence(server.stopRecording());
     }
-
-    SoundServer server;
-    SoundServer::Client client;
 };
 
 // The sound after +3 s and -3 s seeks, a Play over the playing song and Next is decoded before the server's
 // buffer is dropped, so it follows the fade at once, quiet and with half the cores busy; a share slow to
 // move in is waited for while the server plays on, not heard as silence after the cut.
-TEST_P(PulseCommandsHeardTest, SeeksPlayOverAndNextLeaveNoSilenceInAnyFormat) {
+TEST_P(PulseCutsHeardTest, SeeksPlayOverAndNextLeaveNoSilenceInAnyFormat) {
     ASSERT_TRUE(server.start()) << server.reason();
     const TempDir dir;
     std::string report;
@@ -260,6 +267,8 @@ TEST_P(PulseCommandsHeardTest, NoFrameOfASongIsLostAtPlay) {
     EXPECT_EQ(report, "");
 }
 
+INSTANTIATE_TEST_SUITE_P(Servers, PulseCutsHeardTest, ::testing::ValuesIn(cutServers),
+                         [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Servers, PulseCommandsHeardTest, ::testing::ValuesIn(servers),
                          [](const auto& info) { return std::string(info.param.name); });
 
