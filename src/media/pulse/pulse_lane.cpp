@@ -241,11 +241,13 @@ void PulseLane::release() {
     pa_stream_set_latency_update_callback(m_stream, nullptr, nullptr);
     dropTimingAsk();
     m_timingStale = false;
-    if (m_serverAsk != nullptr) {
-        pa_operation_cancel(m_serverAsk);
-        pa_operation_unref(m_serverAsk);
-        m_serverAsk = nullptr;
-    }
+    for (pa_operation** ask : {&m_serverAsk, &m_cutAsk})
+        if (*ask != nullptr) {
+            pa_operation_cancel(*ask);
+            pa_operation_unref(*ask);
+            *ask = nullptr;
+        }
+    m_cutTimed = false;
     m_writeAtRead = false;
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
@@ -286,6 +288,22 @@ std::int64_t PulseLane::playPoint() const {
     return std::max({m_timeline.heardPoint(), point, m_corked ? m_corkPoint : 0});
 }
 
+// The lane frame at the server's read point as its last timing told it: the sink has taken every frame
+// before it, played or only mixed (a sink that cannot rewind plays those anyway), and a write at the read
+// point lands there. Sinks take their frames a cycle at a time, so the point is not moved on between answers.
+// The play point where the timing does not tell.
+std::int64_t PulseLane::readPoint() const {
+    const std::int64_t heard = playPoint();
+    const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
+    if (m_timingStale || timing == nullptr || timing->write_index_corrupt != 0 ||
+        timing->read_index_corrupt != 0)
+        return heard;
+    const std::int64_t queued =
+        (timing->write_index - timing->read_index) / static_cast<std::int64_t>(FrameBytes);
+    const std::lock_guard guard(m_guard);
+    return std::clamp(m_timeline.written() - std::max<std::int64_t>(queued, 0), heard, m_timeline.written());
+}
+
 void PulseLane::cork(bool corked) {
     if (m_corked == corked)
         return;
@@ -309,6 +327,7 @@ void PulseLane::cutSoon() {
     if (!m_cutPending)
         m_cutSince = now;
     m_cutPending = true;
+    m_cutTimed = false;
     m_lastCommand = now;
     m_quietFrom = -1;
     m_quietHeard = false;
@@ -333,9 +352,27 @@ void PulseLane::cutWhenReady(Clock::time_point now) {
                                   : held <= static_cast<std::int64_t>(m_rate) * DryMs / 1000;
     if (!ready && !overdue)
         return;
+    // The cut lands at the read point, so it is taken from an answer of the server's just before.
+    if (!std::exchange(m_cutTimed, false)) {
+        if (m_cutAsk == nullptr)
+            m_cutAsk = pa_stream_update_timing_info(m_stream, &PulseLane::timedForCut, this);
+        if (m_cutAsk != nullptr)
+            return;
+    }
     m_cutPending = false;
     cut();
     resound();
+}
+
+void PulseLane::timedForCut(pa_stream*, int, void* self) {
+    auto& lane = *static_cast<PulseLane*>(self);
+    pa_operation_unref(lane.m_cutAsk);
+    lane.m_cutAsk = nullptr;
+    timingAnswered(nullptr, self);
+    if (!lane.m_cutPending)
+        return;
+    lane.m_cutTimed = true;
+    lane.cutWhenReady(Clock::now());
 }
 
 // The cut's sound goes over what the stream holds, from the server's read point on, in one write, and
@@ -343,10 +380,11 @@ void PulseLane::cutWhenReady(Clock::time_point now) {
 // a cycle of silence, and a PulseAudio sink that rewinds takes back what it mixed ahead either way.
 // PulseAudio, which does a client's requests in their order, first drops what the stream held beyond that
 // write; pipewire-pulse holds nothing beyond a write at its read point, and may drop a write that follows
-// its flush. The timeline's rewind moves the commands' cut to the play point.
+// its flush. The timeline's rewind moves the commands' cut to the read point, so that what the sink took
+// before it is heard once and the fade follows it.
 void PulseLane::cut() {
-    const std::int64_t point = playPoint();
-    m_cutPoint = point;
+    const std::int64_t point = readPoint();
+    m_cutPoint = playPoint();
     m_timingStale = true;
     dropTimingAsk();
     if (m_flushesInOrder)
@@ -585,6 +623,8 @@ Clock::duration PulseLane::tick(Clock::time_point now) {
     if (now - m_quietSince > IdleClose) {
         closeStream();
         m_rate = 0;
+        return seldom;
     }
-    return seldom;
+    // The close comes on time, not up to a seldom tick late.
+    return std::min<Clock::duration>(seldom, m_quietSince + IdleClose - now + EndSlack);
 }

@@ -72,10 +72,12 @@ private:
     void cork(bool corked);
     bool streamReady() const;
     std::int64_t playPoint() const;
+    std::int64_t readPoint() const;
 
     static void streamChanged(pa_stream* stream, void* self);
     static void writable(pa_stream* stream, std::size_t bytes, void* self);
     static void timingAnswered(pa_stream* stream, void* self);
+    static void timedForCut(pa_stream* stream, int success, void* self);
     static void serverAnswered(pa_context* context, const pa_server_info* info, void* self);
     static void timingAfterCut(pa_stream* stream, int success, void* self);
     void dropTimingAsk();
@@ -96,6 +98,9 @@ private:
     // Commands are on the timeline and their cut waits for the sound that follows it: nothing is written
     // meanwhile. Since when, and when the last command came.
     bool m_cutPending = false;
+    // The timing asked for just before the cut, and whether it has come since the last command.
+    pa_operation* m_cutAsk = nullptr;
+    bool m_cutTimed = false;
     PulseAudioOutput::Clock::time_point m_cutSince;
     PulseAudioOutput::Clock::time_point m_lastCommand;
     // Whether the server does a flush in order with the writes after it (PulseAudio, not pipewire-pulse):

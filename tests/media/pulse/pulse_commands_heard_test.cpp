@@ -88,6 +88,8 @@ protected:
     SoundServer::Client client;
 };
 
+class PulseFadesHeardTest : public PulseCommandsHeardTest {};
+
 class PulseCutsHeardTest : public PulseCommandsHeardTest {
 protected:
     // +3 s and -3 s seeks, a Play over the playing song and Next, in a recording: the longest silence
@@ -188,6 +190,53 @@ TEST_P(PulseCommandsHeardTest, APauseWithTheNextSongCuedRestsAndClosesAfterTheLo
         << "the resume does not sound";
 }
 
+// Pause, Resume and a seek on a counter song, each heard as its fade: the sound after the pause's fade goes
+// on from the frame after it, no frame the sink played before the cut is played again, and the seek's new
+// place follows the fade at once. Only on PulseAudio's null sink without rewinds so far: on one that rewinds
+// and on pipewire-pulse a cut still lands about 30 ms before the frame the lane places it at.
+TEST_P(PulseFadesHeardTest, ACutIsHeardOnceAsItsFade) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    const TempDir dir;
+    const std::string song = writeCounterSongAs(dir.file("counter"), songFormat("wav"), 0, Rate * 30);
+    ASSERT_TRUE(server.startRecording());
+    std::int32_t seekTo = 0;
+    {
+        PulseAudioOutput output;
+        MediaDevice device(DeviceType::AutoSelect, output, "Song list");
+        device.FileName = song;
+        device.Open();
+        device.Play();
+        ASSERT_TRUE(runEventLoopUntil([&] { return device.Position() > 1000; }, 3000));
+        device.Pause();
+        runEventLoopFor(600);
+        device.Pause();
+        runEventLoopFor(700);
+        seekTo = device.Position() + 3000;
+        device.SetPosition(seekTo);
+        device.Play();
+        runEventLoopFor(700);
+        device.Stop();
+        runEventLoopFor(300);
+    }
+    for (const auto& recording : server.stopRecording()) {
+        std::vector<HeardStretch> heard = counterStretches(recording);
+        std::erase_if(heard, [](const HeardStretch& s) { return s.frames() <= 100; });
+        // A block this recorder lost from the monitor splits a stretch; the other recorder has it.
+        if (heard.size() != 3)
+            continue;
+        const std::int64_t fades = 2 * 256;
+        const std::int64_t resumed = heard[1].firstSongFrame - (heard[0].firstSongFrame + heard[0].frames());
+        std::cerr << GetParam().name << ": resumed " << resumed - fades << " frames after the pause's fade\n";
+        EXPECT_NEAR(resumed, fades, 2) << "frames heard twice (below) or skipped (above) at the resume";
+        const std::int64_t seekFrame = std::int64_t{seekTo} * Rate / 1000;
+        EXPECT_NEAR(heard[2].firstSongFrame, seekFrame + 256, 2 * Rate / 100) << "the seek's new place";
+        EXPECT_LE(heard[2].firstFrame - heard[1].endFrame, fades + 2)
+            << "the seek's sound does not follow its fade";
+        return;
+    }
+    FAIL() << "no recording holds the song in three stretches";
+}
+
 // How a song starts: on which device, with the next song cued (right after Play, or once the stream is up,
 // as a cue renewed later is), and whether the share is slow to give its first bytes.
 struct StartCase {
@@ -267,6 +316,8 @@ TEST_P(PulseCommandsHeardTest, NoFrameOfASongIsLostAtPlay) {
     EXPECT_EQ(report, "");
 }
 
+INSTANTIATE_TEST_SUITE_P(Servers, PulseFadesHeardTest, ::testing::Values(servers[0]),
+                         [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Servers, PulseCutsHeardTest, ::testing::ValuesIn(cutServers),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Servers, PulseCommandsHeardTest, ::testing::ValuesIn(servers),
