@@ -98,11 +98,11 @@ private:
     // Commands are on the timeline and their cut waits for the sound that follows it: nothing is written
     // meanwhile. Since when, and when the last command came.
     bool m_cutPending = false;
+    PulseAudioOutput::Clock::time_point m_cutSince;
+    PulseAudioOutput::Clock::time_point m_lastCommand;
     // The timing asked for just before the cut, and whether it has come since the last command.
     pa_operation* m_cutAsk = nullptr;
     bool m_cutTimed = false;
-    PulseAudioOutput::Clock::time_point m_cutSince;
-    PulseAudioOutput::Clock::time_point m_lastCommand;
     // Whether the server does a flush in order with the writes after it (PulseAudio, not pipewire-pulse):
     // asked when a stream opens. After a cut, the next write goes over what the stream holds from the
     // server's read point on.
