@@ -31,11 +31,11 @@ struct Proplist {
 
 } // namespace
 
-PulseAudioOutput::Lock::Lock(PulseAudioOutput& output) : m_loop(output.m_loop) {
+void PulseAudioOutput::lock() {
     pa_threaded_mainloop_lock(m_loop);
 }
 
-PulseAudioOutput::Lock::~Lock() {
+void PulseAudioOutput::unlock() {
     pa_threaded_mainloop_unlock(m_loop);
 }
 
@@ -57,7 +57,7 @@ PulseAudioOutput::~PulseAudioOutput() {
 std::unique_ptr<AudioLane> PulseAudioOutput::openLane(const std::string& name,
                                                       AudioLane::Listener& listener) {
     startLoop();
-    return std::make_unique<PulseLane>(*this, name, listener);
+    return std::make_unique<PulseLane>(static_cast<PulseLaneHost&>(*this), name, listener);
 }
 
 void PulseAudioOutput::startLoop() {

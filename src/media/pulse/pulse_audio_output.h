@@ -1,17 +1,15 @@
 #pragma once
 
+#include "media/pulse/pulse_lane_host.h"
 #include "media/timeline/audio_output.h"
 #include "media/wakeup/event_loop_wakeup.h"
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
-struct pa_context;
 struct pa_threaded_mainloop;
 struct pa_time_event;
-class PulseLane;
 
 // The desktop's sound server through libpulse: one context for the program on a threaded main loop, one
 // playback stream per lane (PulseLane), connected when a lane first needs sound.
@@ -21,7 +19,7 @@ class PulseLane;
 // the loss bell; the event thread then drops the dead context and tells each lane's listener. The next
 // play connects again. Nothing on the event thread waits on the server: it only takes the main loop's lock,
 // which the main loop thread holds for its callbacks alone, and every libpulse call it makes is queued.
-class PulseAudioOutput final : public AudioOutput {
+class PulseAudioOutput final : public AudioOutput, private PulseLaneHost {
 public:
     PulseAudioOutput();
     ~PulseAudioOutput() override;
@@ -30,34 +28,18 @@ public:
 
     std::unique_ptr<AudioLane> openLane(const std::string& name, AudioLane::Listener& listener) override;
 
-    // For PulseLane.
-    using Clock = std::chrono::steady_clock;
-    // The main loop's lock, recursive; nothing below is touched without it.
-    class Lock {
-    public:
-        explicit Lock(PulseAudioOutput& output);
-        ~Lock();
-        Lock(const Lock&) = delete;
-        Lock& operator=(const Lock&) = delete;
-
-    private:
-        pa_threaded_mainloop* m_loop;
-    };
-    // Event thread, lock held: the context, connecting to the server when there is none (or a lost one);
-    // MediaFailure when libpulse cannot even begin. Ready once ready() says so.
-    pa_context* connect();
-    bool ready() const { return m_ready; }
-    bool lost() const { return m_lost; }
-    // Main loop thread, lock held.
-    void lose(const std::string& reason);
-    // Lock held: the tick runs while some lane has or wants a stream, soon after a command and then when
-    // the lanes want it.
-    void tickSoon();
-    void tickIn(Clock::duration delay);
-    void attach(PulseLane& lane);
-    void detach(PulseLane& lane);
-
 private:
+    pa_context* connect() override;
+    bool ready() const override { return m_ready; }
+    bool lost() const override { return m_lost; }
+    void lose(const std::string& reason) override;
+    void tickSoon() override;
+    void tickIn(Clock::duration delay) override;
+    void attach(PulseLane& lane) override;
+    void detach(PulseLane& lane) override;
+    void lock() override;
+    void unlock() override;
+
     void startLoop();
     void release();
     void tellLosses();

@@ -15,7 +15,7 @@
 
 namespace {
 
-using Clock = PulseAudioOutput::Clock;
+using Clock = PulseLaneHost::Clock;
 constexpr std::size_t FrameBytes = AudioSource::OutputChannels * sizeof(float);
 // The server's buffer: a second, at most 48000 frames (0.5 s at 96 kHz and above); requests of a quarter,
 // so that the program wakes seldom.
@@ -64,52 +64,45 @@ void forget(pa_operation* operation) {
 
 } // namespace
 
-PulseLane::PulseLane(PulseAudioOutput& output, std::string name, Listener& listener)
+PulseLane::PulseLane(PulseLaneHost& output, std::string name, Listener& listener)
     : m_output(output), m_name(std::move(name)), m_listener(listener), m_timeline(HistoryFrames, FadeFrames) {
     m_output.attach(*this);
 }
 
 PulseLane::~PulseLane() {
-    const PulseAudioOutput::Lock lock(m_output);
+    const PulseLaneHost::Lock lock(m_output);
     closeStream();
     m_output.detach(*this);
 }
 
 int PulseLane::rateFor(int fileRate, bool queued) const {
-    const PulseAudioOutput::Lock lock(m_output);
+    const PulseLaneHost::Lock lock(m_output);
     m_nextRate = queued && m_rate != 0 ? m_rate : fileRate;
     return m_nextRate;
 }
 
 void PulseLane::play(AudioSource& source, std::uint64_t id, bool fadeIn) {
-    const PulseAudioOutput::Lock lock(m_output);
+    const PulseLaneHost::Lock lock(m_output);
     {
         // A loss not told yet was about the plays this one cuts.
-        const std::lock_guard guard(m_guard);
         m_lossPending = false;
     }
     if (m_output.lost() || (m_stream != nullptr && m_rate != m_nextRate))
         closeStream();
     want(m_nextRate);
-    {
-        const std::lock_guard guard(m_guard);
-        m_timeline.play(source, id, fadeIn);
-    }
+    m_timeline.play(source, id, fadeIn);
     cutSoon();
 }
 
 bool PulseLane::queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) {
-    const PulseAudioOutput::Lock lock(m_output);
+    const PulseLaneHost::Lock lock(m_output);
     if (m_output.lost())
         closeStream();
     want(m_rate != 0 ? m_rate : m_nextRate);
     bool placed = false;
     bool sounding = false;
-    {
-        const std::lock_guard guard(m_guard);
-        placed = m_timeline.queue(source, id, gapFrames);
-        sounding = m_timeline.busy();
-    }
+    placed = m_timeline.queue(source, id, gapFrames);
+    sounding = m_timeline.busy();
     m_quietFrom = -1;
     m_quietHeard = false;
     // With nothing playing the queued play starts at once, as a play does. A stream is never uncorked here
@@ -120,46 +113,37 @@ bool PulseLane::queue(AudioSource& source, std::uint64_t id, std::int64_t gapFra
 }
 
 bool PulseLane::move(std::uint64_t id, std::int64_t gapFrames) {
-    const PulseAudioOutput::Lock lock(m_output);
-    const std::lock_guard guard(m_guard);
+    const PulseLaneHost::Lock lock(m_output);
     return m_timeline.move(id, gapFrames);
 }
 
 void PulseLane::stop(std::uint64_t id) {
-    const PulseAudioOutput::Lock lock(m_output);
-    {
-        const std::lock_guard guard(m_guard);
-        m_timeline.stop(id);
-    }
+    const PulseLaneHost::Lock lock(m_output);
+    m_timeline.stop(id);
     if (streamReady() && !m_output.lost())
         cutSoon();
 }
 
 void PulseLane::setPaused(std::uint64_t id, bool paused) {
-    const PulseAudioOutput::Lock lock(m_output);
+    const PulseLaneHost::Lock lock(m_output);
     if (!paused) {
         if (m_output.lost())
             closeStream();
         want(m_rate != 0 ? m_rate : m_lastRate != 0 ? m_lastRate : m_nextRate);
     }
-    {
-        const std::lock_guard guard(m_guard);
-        m_timeline.setPaused(id, paused);
-    }
+    m_timeline.setPaused(id, paused);
     if ((streamReady() && !m_output.lost()) || !paused)
         cutSoon();
 }
 
 // Where the stream stands now, not at the last tick.
 std::int64_t PulseLane::heardFrames(std::uint64_t id) const {
-    const PulseAudioOutput::Lock lock(m_output);
+    const PulseLaneHost::Lock lock(m_output);
     const std::int64_t point = streamReady() && !m_output.lost() ? playPoint() : -1;
-    const std::lock_guard guard(m_guard);
     return point < 0 ? m_timeline.heardFrames(id) : m_timeline.heardFrames(id, point);
 }
 
 bool PulseLane::takeLoss(std::string& reason) {
-    const std::lock_guard guard(m_guard);
     if (!m_lossPending)
         return false;
     m_lossPending = false;
@@ -227,7 +211,6 @@ void PulseLane::closeStream() {
         return;
     if (streamReady()) {
         const std::int64_t point = playPoint();
-        const std::lock_guard guard(m_guard);
         m_timeline.rewind(point);
     }
     release();
@@ -258,7 +241,6 @@ void PulseLane::release() {
 }
 
 void PulseLane::lose(const std::string& reason) {
-    const std::lock_guard guard(m_guard);
     if (!m_timeline.empty()) {
         m_lossPending = true;
         m_lossReason = reason;
@@ -273,7 +255,6 @@ void PulseLane::lose(const std::string& reason) {
 std::int64_t PulseLane::playPoint() const {
     pa_usec_t latency = 0;
     int negative = 0;
-    const std::lock_guard guard(m_guard);
     // From a cut until the server has answered for its write, the stream's latency is not known (a write at
     // the read point voids libpulse's count): for those few milliseconds it stands where the cut found it.
     if (m_timingStale)
@@ -300,7 +281,6 @@ std::int64_t PulseLane::readPoint() const {
         return heard;
     const std::int64_t queued =
         (timing->write_index - timing->read_index) / static_cast<std::int64_t>(FrameBytes);
-    const std::lock_guard guard(m_guard);
     return std::clamp(m_timeline.written() - std::max<std::int64_t>(queued, 0), heard, m_timeline.written());
 }
 
@@ -343,11 +323,8 @@ void PulseLane::cutWhenReady(Clock::time_point now) {
     const std::int64_t point = playPoint();
     bool ready = false;
     std::int64_t held = 0;
-    {
-        const std::lock_guard guard(m_guard);
-        ready = m_timeline.readyFrames(need) == need;
-        held = m_timeline.written() - point;
-    }
+    ready = m_timeline.readyFrames(need) == need;
+    held = m_timeline.written() - point;
     const bool overdue = m_corked ? now - m_cutSince > SilentCutWait
                                   : held <= static_cast<std::int64_t>(m_rate) * DryMs / 1000;
     if (!ready && !overdue)
@@ -390,7 +367,6 @@ void PulseLane::cut() {
     if (m_flushesInOrder)
         forget(pa_stream_flush(m_stream, nullptr, nullptr));
     m_writeAtRead = true;
-    const std::lock_guard guard(m_guard);
     m_timeline.rewind(point);
 }
 
@@ -424,10 +400,7 @@ void PulseLane::resound() {
     if (!streamReady() || m_output.lost() || m_cutPending)
         return;
     std::int64_t depth = 0;
-    {
-        const std::lock_guard guard(m_guard);
-        depth = m_timeline.written() - m_timeline.heardPoint();
-    }
+    depth = m_timeline.written() - m_timeline.heardPoint();
     const auto refill = static_cast<std::size_t>(
         std::clamp<std::int64_t>(static_cast<std::int64_t>(bufferFrames(m_rate)) - depth, 0,
                                  static_cast<std::int64_t>(bufferFrames(m_rate))));
@@ -445,7 +418,6 @@ void PulseLane::fill(std::size_t bytes) {
     std::int64_t held = 0;
     {
         const std::int64_t point = playPoint();
-        const std::lock_guard guard(m_guard);
         held = m_timeline.written() - point;
     }
     const auto dry = static_cast<std::int64_t>(m_rate) * DryMs / 1000;
@@ -460,20 +432,17 @@ void PulseLane::fill(std::size_t bytes) {
             return;
         }
         std::size_t frames = size / FrameBytes;
-        {
-            const std::lock_guard guard(m_guard);
-            const std::size_t ready = m_timeline.readyFrames(frames);
-            if (ready < frames) {
-                m_behind = true;
-                frames = std::max<std::size_t>(ready, std::clamp<std::int64_t>(dry - held, 0, frames));
-            }
-            if (frames > 0) {
-                const std::int64_t from = m_timeline.written();
-                if (m_timeline.render(static_cast<float*>(data), frames))
-                    m_quietFrom = -1;
-                else if (m_quietFrom < 0)
-                    m_quietFrom = from;
-            }
+        const std::size_t ready = m_timeline.readyFrames(frames);
+        if (ready < frames) {
+            m_behind = true;
+            frames = std::max<std::size_t>(ready, std::clamp<std::int64_t>(dry - held, 0, frames));
+        }
+        if (frames > 0) {
+            const std::int64_t from = m_timeline.written();
+            if (m_timeline.render(static_cast<float*>(data), frames))
+                m_quietFrom = -1;
+            else if (m_quietFrom < 0)
+                m_quietFrom = from;
         }
         if (frames == 0) {
             pa_stream_cancel_write(m_stream);
@@ -517,10 +486,7 @@ void PulseLane::writable(pa_stream*, std::size_t bytes, void* self) {
     lane.m_lastAnswer = Clock::now();
     lane.fill(bytes);
     bool sounds = false;
-    {
-        const std::lock_guard guard(lane.m_guard);
-        sounds = lane.m_timeline.busy();
-    }
+    sounds = lane.m_timeline.busy();
     if (sounds && !lane.m_cutPending)
         lane.cork(false);
 }
@@ -589,14 +555,11 @@ Clock::duration PulseLane::tick(Clock::time_point now) {
     bool empty = false;
     std::int64_t heard = 0;
     std::int64_t end = -1;
-    {
-        const std::lock_guard guard(m_guard);
-        m_timeline.heard(point, m_listener);
-        sounding = m_timeline.busy();
-        empty = m_timeline.empty();
-        heard = m_timeline.heardPoint();
-        end = m_timeline.currentEnd();
-    }
+    m_timeline.heard(point, m_listener);
+    sounding = m_timeline.busy();
+    empty = m_timeline.empty();
+    heard = m_timeline.heardPoint();
+    end = m_timeline.currentEnd();
     // The next moment something is to be heard: a play's end, a pause's silence.
     const auto untilHeard = [&](std::int64_t frame) -> Clock::duration {
         const auto wait = std::chrono::microseconds((frame - heard) * 1'000'000 / m_rate) + EndSlack;

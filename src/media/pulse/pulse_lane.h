@@ -1,11 +1,10 @@
 #pragma once
 
-#include "media/pulse/pulse_audio_output.h"
+#include "media/pulse/pulse_lane_host.h"
 #include "media/timeline/audio_lane.h"
 #include "media/timeline/lane_timeline.h"
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 struct pa_context;
@@ -28,7 +27,7 @@ struct pa_stream;
 // longest pause, and opens again when sound is next needed.
 class PulseLane final : public AudioLane {
 public:
-    PulseLane(PulseAudioOutput& output, std::string name, Listener& listener);
+    PulseLane(PulseLaneHost& output, std::string name, Listener& listener);
     ~PulseLane() override;
     PulseLane(const PulseLane&) = delete;
     PulseLane& operator=(const PulseLane&) = delete;
@@ -49,13 +48,13 @@ public:
     // Main loop thread: the play point, the server's answers, the cork after a pause, the idle close.
     // Returns how soon the lane wants the next tick: at the moment a play's end or a pause's silence is
     // heard, often while it connects or starts, seldom otherwise.
-    PulseAudioOutput::Clock::duration tick(PulseAudioOutput::Clock::time_point now);
+    PulseLaneHost::Clock::duration tick(PulseLaneHost::Clock::time_point now);
     // Main loop thread: the output is lost; the lane drops its plays and keeps the reason to tell.
     void lose(const std::string& reason);
     // Event thread: drops the stream of a lost context.
     void release();
     bool wantsTicks() const { return m_stream != nullptr || m_rate != 0; }
-    // Event thread, no lock: the loss to tell, if one is pending (taken).
+    // Event thread: the loss to tell, if one is pending (taken).
     bool takeLoss(std::string& reason);
     Listener& listener() const { return m_listener; }
 
@@ -64,7 +63,7 @@ private:
     void openStream();
     void closeStream();
     void cutSoon();
-    void cutWhenReady(PulseAudioOutput::Clock::time_point now);
+    void cutWhenReady(PulseLaneHost::Clock::time_point now);
     void cut();
     void resound();
     void fill(std::size_t bytes);
@@ -83,13 +82,15 @@ private:
     void dropTimingAsk();
     static void timingAsked(pa_stream* stream, int success, void* self);
 
-    PulseAudioOutput& m_output;
+    PulseLaneHost& m_output;
     const std::string m_name;
     Listener& m_listener;
-    // Event thread only: the rate the last rateFor() gave.
+    // One lock orders everything below: the main loop's, which the event thread takes for each command
+    // and the main loop thread holds for its callbacks and ticks. Both threads read and write each field,
+    // unless its comment names one.
+    // Event thread: the rate the last rateFor() gave.
     mutable int m_nextRate = 0;
-
-    // Under the main loop's lock. m_rate: the stream's rate, 0 while the lane wants none.
+    // m_rate: the stream's rate, 0 while the lane wants none.
     pa_stream* m_stream = nullptr;
     int m_rate = 0;
     // The rate of the last stream, for a paused play resumed after the idle close.
@@ -98,8 +99,8 @@ private:
     // Commands are on the timeline and their cut waits for the sound that follows it: nothing is written
     // meanwhile. Since when, and when the last command came.
     bool m_cutPending = false;
-    PulseAudioOutput::Clock::time_point m_cutSince;
-    PulseAudioOutput::Clock::time_point m_lastCommand;
+    PulseLaneHost::Clock::time_point m_cutSince;
+    PulseLaneHost::Clock::time_point m_lastCommand;
     // The timing asked for just before the cut, and whether it has come since the last command.
     pa_operation* m_cutAsk = nullptr;
     bool m_cutTimed = false;
@@ -113,16 +114,16 @@ private:
     pa_operation* m_timingAsk = nullptr;
     bool m_timingStale = false;
     std::int64_t m_cutPoint = 0;
-    PulseAudioOutput::Clock::time_point m_streamStarted;
-    PulseAudioOutput::Clock::time_point m_lastAnswer;
-    PulseAudioOutput::Clock::time_point m_lastTiming;
+    PulseLaneHost::Clock::time_point m_streamStarted;
+    PulseLaneHost::Clock::time_point m_lastAnswer;
+    PulseLaneHost::Clock::time_point m_lastTiming;
     // The answers that found the stream playing since it was last uncorked, and when that was; where the
     // stream stood when last corked.
     int m_playingAnswers = 0;
     std::int64_t m_corkPoint = 0;
-    PulseAudioOutput::Clock::time_point m_uncorkedAt;
+    PulseLaneHost::Clock::time_point m_uncorkedAt;
     bool m_asking = false;
-    PulseAudioOutput::Clock::time_point m_askedAt;
+    PulseLaneHost::Clock::time_point m_askedAt;
     // The last fill wrote less than asked for: a sounding source had no more frames ready.
     bool m_behind = false;
     // A limit was found passed at the last tick.
@@ -131,11 +132,11 @@ private:
     // silence has been heard.
     std::int64_t m_quietFrom = -1;
     bool m_quietHeard = false;
-    PulseAudioOutput::Clock::time_point m_quietSince;
+    PulseLaneHost::Clock::time_point m_quietSince;
 
-    // The timeline and the loss not yet told: under m_guard, which is never held across a libpulse call.
-    mutable std::mutex m_guard;
+    // The commands change the plays, the callbacks and ticks render them and move the play point on.
     LaneTimeline m_timeline;
+    // Set by the main loop thread, taken (and dropped by a new play) on the event thread.
     bool m_lossPending = false;
     std::string m_lossReason;
 };
