@@ -4,6 +4,7 @@
 #include "toolkit/failure.h"
 
 #include <algorithm>
+#include <cctype>
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/proplist.h>
@@ -19,6 +20,19 @@ constexpr auto ConnectLimit = std::chrono::milliseconds(800);
 
 std::string lostText(const std::string& reason) {
     return "The sound output was lost (" + reason + ")";
+}
+
+// What the desktop knows a lane's stream by: the song list is the program itself (the id of its desktop
+// entry), any other lane has an id of its own beneath it ("Preview": tunedeck.preview).
+std::string applicationId(const std::string& laneName) {
+    if (laneName == "Song list")
+        return "tunedeck";
+    std::string id = "tunedeck.";
+    for (const char c : laneName) {
+        const auto letter = static_cast<unsigned char>(c);
+        id += std::isalnum(letter) != 0 ? static_cast<char>(std::tolower(letter)) : '-';
+    }
+    return id;
 }
 
 struct Proplist {
@@ -57,7 +71,8 @@ PulseAudioOutput::~PulseAudioOutput() {
 std::unique_ptr<AudioLane> PulseAudioOutput::openLane(const std::string& name,
                                                       AudioLane::Listener& listener) {
     startLoop();
-    return std::make_unique<PulseLane>(static_cast<PulseLaneHost&>(*this), name, listener);
+    return std::make_unique<PulseLane>(static_cast<PulseLaneHost&>(*this), name, applicationId(name),
+                                       listener);
 }
 
 void PulseAudioOutput::startLoop() {
@@ -93,7 +108,6 @@ pa_context* PulseAudioOutput::connect() {
     pa_proplist_sets(props.list, PA_PROP_APPLICATION_NAME, "Tunedeck");
     pa_proplist_sets(props.list, PA_PROP_APPLICATION_ID, "tunedeck");
     pa_proplist_sets(props.list, PA_PROP_APPLICATION_ICON_NAME, "tunedeck");
-    pa_proplist_sets(props.list, PA_PROP_MEDIA_ROLE, "music");
     m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "Tunedeck", props.list);
     if (m_context == nullptr)
         throw MediaFailure("The sound output cannot be opened (no context)");

@@ -64,8 +64,9 @@ void forget(pa_operation* operation) {
 
 } // namespace
 
-PulseLane::PulseLane(PulseLaneHost& output, std::string name, Listener& listener)
-    : m_output(output), m_name(std::move(name)), m_listener(listener), m_timeline(HistoryFrames, FadeFrames) {
+PulseLane::PulseLane(PulseLaneHost& output, std::string name, std::string applicationId, Listener& listener)
+    : m_output(output), m_name(std::move(name)), m_applicationId(std::move(applicationId)),
+      m_listener(listener), m_timeline(HistoryFrames, FadeFrames) {
     m_output.attach(*this);
 }
 
@@ -172,10 +173,9 @@ bool PulseLane::streamReady() const {
 void PulseLane::openStream() {
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_MEDIA_NAME, m_name.c_str());
-    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
-    // The server remembers the output and volume of each stream by this name, not by the role they share.
-    const std::string identity = "sink-input-by-application-id:tunedeck:" + m_name;
-    pa_proplist_sets(props, "module-stream-restore.id", identity.c_str());
+    // Both servers remember a stream's output and volume by its role first, then by its application id: no
+    // role, which the two players (and every other music player) would share, and an id of each lane's own.
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, m_applicationId.c_str());
     const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(m_rate),
                                 AudioSource::OutputChannels};
     m_stream = pa_stream_new_with_proplist(m_output.connect(), m_name.c_str(), &format, nullptr, props);

@@ -12,8 +12,9 @@ struct pa_operation;
 struct pa_server_info;
 struct pa_stream;
 
-// One lane of the pulse output: a playback stream named by the lane, float stereo at the rate of the play
-// that opened it, with a deep buffer held by the server (no pre-buffering, started corked). The stream's
+// One lane of the pulse output: a playback stream named by the lane, with an application id of its own,
+// connected to the server's default sink and free to be moved, float stereo at the rate of the play that
+// opened it, with a deep buffer held by the server (no pre-buffering, started corked). The stream's
 // write requests render from the lane's timeline; the output's tick feeds it the play point (frames
 // written minus the stream's latency).
 //
@@ -27,7 +28,8 @@ struct pa_stream;
 // longest pause, and opens again when sound is next needed.
 class PulseLane final : public AudioLane {
 public:
-    PulseLane(PulseLaneHost& output, std::string name, Listener& listener);
+    // `name` for the user, `applicationId` for the server to remember the stream by.
+    PulseLane(PulseLaneHost& output, std::string name, std::string applicationId, Listener& listener);
     ~PulseLane() override;
     PulseLane(const PulseLane&) = delete;
     PulseLane& operator=(const PulseLane&) = delete;
@@ -84,6 +86,7 @@ private:
 
     PulseLaneHost& m_output;
     const std::string m_name;
+    const std::string m_applicationId;
     Listener& m_listener;
     // One lock orders everything below: the main loop's, which the event thread takes for each command
     // and the main loop thread holds for its callbacks and ticks. Both threads read and write each field,

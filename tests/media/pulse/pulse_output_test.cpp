@@ -435,10 +435,11 @@ TEST_P(PulseOutputTest, AShortStallOfTheSourceIsNotHeard) {
     EXPECT_EQ(heard[0].frames(), frames(4000));
 }
 
-// A sink input as `pactl list sink-inputs` shows it.
+// A sink input as `pactl list sink-inputs` shows it; `volume`: its first channel's, raw.
 struct SinkInput {
     std::string index;
     std::string sink;
+    std::string volume;
     std::map<std::string, std::string> properties;
 };
 std::vector<SinkInput> sinkInputs(SoundServer& server) {
@@ -456,9 +457,12 @@ std::vector<SinkInput> sinkInputs(SoundServer& server) {
     for (std::string line; std::getline(text, line);) {
         const auto trimmed = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
         if (trimmed.rfind("Sink Input #", 0) == 0) {
-            inputs.push_back(SinkInput{trimmed.substr(12), {}, {}});
+            inputs.push_back(SinkInput{trimmed.substr(12), {}, {}, {}});
         } else if (!inputs.empty() && trimmed.rfind("Sink: ", 0) == 0) {
             inputs.back().sink = sinkNames[trimmed.substr(6)];
+        } else if (!inputs.empty() && trimmed.rfind("Volume: ", 0) == 0) {
+            std::istringstream fields(trimmed.substr(trimmed.find(':', 8) + 1));
+            fields >> inputs.back().volume;
         } else if (const auto equals = trimmed.find(" = \"");
                    !inputs.empty() && equals != std::string::npos) {
             inputs.back().properties[trimmed.substr(0, equals)] =
@@ -500,34 +504,45 @@ std::vector<SinkInput> bothStreams(SoundServer& server) {
 }
 
 // The desktop's sound settings show each player as a stream of its own, named for the user, with the
-// program's name, icon and role.
+// program's name and icon, and an identity of its own for the server to remember it by: no role, which
+// both servers would key it by first, and so give both players (and every other music player) one memory.
 TEST_P(PulseOutputTest, EachPlayerIsANamedStream) {
     ASSERT_TRUE(server.start()) << server.reason();
     PulseAudioOutput output;
     const TwoPlayers players(output);
     const std::vector<SinkInput> inputs = bothStreams(server);
     EXPECT_EQ(inputs.size(), 2u);
-    for (const char* name : {"Song list", "Preview"}) {
+    for (const auto& [name, id] : {std::pair{"Song list", "tunedeck"}, {"Preview", "tunedeck.preview"}}) {
         const SinkInput* input = named(inputs, name);
         ASSERT_NE(input, nullptr) << name;
         EXPECT_EQ(input->properties.at("application.name"), "Tunedeck") << name;
         EXPECT_EQ(input->properties.at("application.icon_name"), "tunedeck") << name;
-        EXPECT_EQ(input->properties.at("media.role"), "music") << name;
+        EXPECT_EQ(input->properties.at("application.id"), id) << name;
+        EXPECT_EQ(input->properties.count("media.role"), 0u) << name;
+        // The program sets none; pipewire-pulse shows one of its own, made from the application id.
+        const auto restoreId = input->properties.find("module-stream-restore.id");
+        if (GetParam().kind == SoundServer::Kind::PulseAudio)
+            EXPECT_EQ(restoreId, input->properties.end()) << name;
+        else
+            EXPECT_EQ(restoreId == input->properties.end() ? "" : restoreId->second,
+                      std::string("sink-input-by-application-id:") + id)
+                << name;
         EXPECT_EQ(input->sink, "tunedeck") << name;
     }
 }
 
-// A user who moves the preview to other speakers finds it there after a restart, while the song list
-// stays where it was. PulseAudio remembers each stream by its own identity (module-stream-restore).
+// A user who moves the preview to other speakers and turns it down finds it so after a new start of the
+// program, while the song list stays where it was, as loud: PulseAudio (module-stream-restore) and
+// WirePlumber each remember the two streams apart, by their application ids.
 TEST_P(PulseOutputTest, TheMovedPreviewStaysMovedAfterARestart) {
-    // WirePlumber 0.4 remembers a stream's output by the first of its media.role, application.id,
-    // application.name... that it has, so both players, of one role, share one memory there.
-    if (GetParam().kind == SoundServer::Kind::PipeWire)
-        GTEST_SKIP() << "WirePlumber keeps one output for all streams of the role music";
     ASSERT_TRUE(server.start()) << server.reason();
-    ASSERT_TRUE(server.pactl({"load-module", "module-stream-restore"}));
+    if (GetParam().kind == SoundServer::Kind::PulseAudio) {
+        ASSERT_TRUE(server.pactl({"load-module", "module-stream-restore"}));
+    }
     ASSERT_TRUE(server.pactl({"load-module", "module-null-sink", "sink_name=headphones", "rate=44100",
                               "format=s16le", "channels=2"}));
+    const std::string fullVolume = "65536";
+    const std::string previewVolume = "32768";
     {
         PulseAudioOutput output;
         const TwoPlayers players(output);
@@ -535,11 +550,12 @@ TEST_P(PulseOutputTest, TheMovedPreviewStaysMovedAfterARestart) {
         const SinkInput* preview = named(inputs, "Preview");
         ASSERT_NE(preview, nullptr);
         ASSERT_TRUE(server.pactl({"move-sink-input", preview->index, "headphones"}));
+        ASSERT_TRUE(server.pactl({"set-sink-input-volume", preview->index, previewVolume}));
         ASSERT_TRUE(runEventLoopUntil(
             [&] {
                 const std::vector<SinkInput> now = sinkInputs(server);
                 const SinkInput* moved = named(now, "Preview");
-                return moved != nullptr && moved->sink == "headphones";
+                return moved != nullptr && moved->sink == "headphones" && moved->volume == previewVolume;
             },
             3000));
         // WirePlumber keeps what it learned after a second.
@@ -549,10 +565,14 @@ TEST_P(PulseOutputTest, TheMovedPreviewStaysMovedAfterARestart) {
     PulseAudioOutput restarted;
     const TwoPlayers players(restarted);
     const std::vector<SinkInput> inputs = bothStreams(server);
-    ASSERT_NE(named(inputs, "Preview"), nullptr);
-    ASSERT_NE(named(inputs, "Song list"), nullptr);
-    EXPECT_EQ(named(inputs, "Preview")->sink, "headphones");
-    EXPECT_EQ(named(inputs, "Song list")->sink, "tunedeck");
+    const SinkInput* preview = named(inputs, "Preview");
+    const SinkInput* songList = named(inputs, "Song list");
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(songList, nullptr);
+    EXPECT_EQ(preview->sink, "headphones");
+    EXPECT_EQ(preview->volume, previewVolume);
+    EXPECT_EQ(songList->sink, "tunedeck");
+    EXPECT_EQ(songList->volume, fullVolume);
 }
 
 // How long a call takes, for a generous check that it did not hang on the server.
