@@ -224,7 +224,8 @@ void PulseLane::release() {
     pa_stream_set_latency_update_callback(m_stream, nullptr, nullptr);
     dropTimingAsk();
     m_timingStale = false;
-    for (pa_operation** ask : {&m_serverAsk, &m_cutAsk})
+    // A lane that goes, or opens another stream, is not told this one's answers.
+    for (pa_operation** ask : {&m_serverAsk, &m_cutAsk, &m_ask})
         if (*ask != nullptr) {
             pa_operation_cancel(*ask);
             pa_operation_unref(*ask);
@@ -235,7 +236,6 @@ void PulseLane::release() {
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;
-    m_asking = false;
     m_quietFrom = -1;
     m_quietHeard = false;
 }
@@ -495,7 +495,6 @@ void PulseLane::timingAnswered(pa_stream*, void* self) {
     auto& lane = *static_cast<PulseLane*>(self);
     lane.m_lastAnswer = Clock::now();
     lane.m_lastTiming = lane.m_lastAnswer;
-    lane.m_asking = false;
     const pa_timing_info* timing =
         lane.m_stream != nullptr ? pa_stream_get_timing_info(lane.m_stream) : nullptr;
     if (timing != nullptr && timing->playing != 0)
@@ -503,6 +502,9 @@ void PulseLane::timingAnswered(pa_stream*, void* self) {
 }
 
 void PulseLane::timingAsked(pa_stream*, int, void* self) {
+    auto& lane = *static_cast<PulseLane*>(self);
+    forget(lane.m_ask);
+    lane.m_ask = nullptr;
     timingAnswered(nullptr, self);
 }
 
@@ -529,18 +531,17 @@ Clock::duration PulseLane::tick(Clock::time_point now) {
         giveUp(now - m_streamStarted > ReadyLimit);
         return m_doubting ? DoubtTick : OftenTick;
     }
-    if (giveUp(m_asking && now - m_askedAt > AnswerWait))
+    if (giveUp(m_ask != nullptr && now - m_askedAt > AnswerWait))
         return SeldomTick;
     if (m_doubting)
         return DoubtTick;
     const bool settling = !m_corked && m_playingAnswers == 0 && now - m_uncorkedAt < SettleLimit;
-    if ((now - m_lastAnswer > AskAfter || now - m_lastTiming > TimingAge || settling) && !m_asking) {
-        m_asking = true;
+    if ((now - m_lastAnswer > AskAfter || now - m_lastTiming > TimingAge || settling) && m_ask == nullptr) {
         m_askedAt = now;
-        forget(pa_stream_update_timing_info(m_stream, &PulseLane::timingAsked, this));
+        m_ask = pa_stream_update_timing_info(m_stream, &PulseLane::timingAsked, this);
     }
     // When the server is next to be asked, or given up if it has not answered by then.
-    const Clock::duration askDue = m_asking
+    const Clock::duration askDue = m_ask != nullptr
                                        ? m_askedAt + AnswerWait - now
                                        : std::min(m_lastAnswer + AskAfter, m_lastTiming + TimingAge) - now;
     const Clock::duration seldom =

@@ -125,7 +125,8 @@ private:
     int m_playingAnswers = 0;
     std::int64_t m_corkPoint = 0;
     PulseLaneHost::Clock::time_point m_uncorkedAt;
-    bool m_asking = false;
+    // The timing the tick asked for, until the server answers.
+    pa_operation* m_ask = nullptr;
     PulseLaneHost::Clock::time_point m_askedAt;
     // The last fill wrote less than asked for: a sounding source had no more frames ready.
     bool m_behind = false;

@@ -653,6 +653,29 @@ TEST_P(PulseOutputTest, AStoppedServerHoldsNoCommand) {
     server.signal(SIGCONT);
 }
 
+// A lane that goes (the program exits, its player goes) while the server still owes it the answer to a
+// timing question: the answer, when it comes, finds no freed lane, and the output plays on.
+TEST_P(PulseOutputTest, ALaneGoneBeforeTheServerAnswersIsNotCalledBack) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    PulseAudioOutput output;
+    Listener listener;
+    std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
+    CounterSource song(0, frames(30000));
+    ASSERT_TRUE(startHeard(*lane, song, 1));
+    server.signal(SIGSTOP);
+    // Long enough for the lane to ask the silent server for the timing; the event thread is busy meanwhile,
+    // and still when the answer comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    lane.reset();
+    server.signal(SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    runEventLoopFor(500);
+    Listener next;
+    lane = output.openLane("Song list", next);
+    EXPECT_TRUE(startHeard(*lane, song, 2)) << "the output plays on";
+    EXPECT_TRUE(next.losses().empty()) << next.losses().front();
+}
+
 // A server killed while a song plays: the loss is told, and once a server is back the next play sounds.
 TEST_P(PulseOutputTest, AKilledServerIsToldAndTheNextPlaySoundsOnANewOne) {
     ASSERT_TRUE(server.start()) << server.reason();
