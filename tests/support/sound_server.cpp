@@ -8,6 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -159,6 +162,34 @@ std::string SoundServer::pactlText(const std::vector<std::string>& arguments) {
     if (runProgram(command, environment(), m_dir.file("clients.log"), 3000, output) != 0)
         return {};
     return readBytes(output);
+}
+
+bool SoundServer::killSinkInput(const std::string& index) {
+    pa_mainloop* loop = pa_mainloop_new();
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "tunedeck-test");
+    const std::string address = "unix:" + m_dir.file("run/pulse/native");
+    int done = pa_context_connect(context, address.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ? -1 : 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    pa_operation* kill = nullptr;
+    while (done == 0 && std::chrono::steady_clock::now() < deadline &&
+           pa_mainloop_iterate(loop, 0, nullptr) >= 0) {
+        const pa_context_state_t state = pa_context_get_state(context);
+        if (!PA_CONTEXT_IS_GOOD(state))
+            done = -1;
+        else if (state == PA_CONTEXT_READY && kill == nullptr)
+            kill = pa_context_kill_sink_input(
+                context, static_cast<std::uint32_t>(std::stoul(index)),
+                [](pa_context*, int success, void* result) { *static_cast<int*>(result) = success ? 1 : -1; },
+                &done);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (kill != nullptr)
+        pa_operation_unref(kill);
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    pa_mainloop_free(loop);
+    return done == 1;
 }
 
 int SoundServer::streams() {

@@ -47,6 +47,8 @@ public:
     // Runs pactl on the server: whether it succeeded, and what it printed.
     bool pactl(const std::vector<std::string>& arguments, int timeoutMs = 3000);
     std::string pactlText(const std::vector<std::string>& arguments);
+    // Kills the sink input of that index at the server, as a sound settings program may (pactl cannot).
+    bool killSinkInput(const std::string& index);
 
     // The variables a client program reaches the server with.
     std::vector<std::string> environment() const;

@@ -18,10 +18,6 @@ namespace {
 constexpr auto SoonTick = std::chrono::milliseconds(20);
 constexpr auto ConnectLimit = std::chrono::milliseconds(800);
 
-std::string lostText(const std::string& reason) {
-    return "The sound output was lost (" + reason + ")";
-}
-
 // What the desktop knows a lane's stream by: the song list is the program itself (the id of its desktop
 // entry), any other lane has an id of its own beneath it ("Preview": tunedeck.preview).
 std::string applicationId(const std::string& laneName) {
@@ -148,7 +144,7 @@ void PulseAudioOutput::lose(const std::string& reason) {
         return;
     m_lost = true;
     for (PulseLane* lane : m_lanes)
-        lane->lose(lostText(reason));
+        lane->lose(reason);
     m_lossBell.wake();
 }
 
@@ -180,6 +176,10 @@ void PulseAudioOutput::tellLosses() {
     }
     for (const auto& [listener, reason] : losses)
         listener->lost(reason);
+}
+
+void PulseAudioOutput::tellLossSoon() {
+    m_lossBell.wake();
 }
 
 void PulseAudioOutput::tickSoon() {

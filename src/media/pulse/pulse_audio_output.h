@@ -16,8 +16,9 @@ struct pa_time_event;
 //
 // Losing the server: a context that fails, does not become ready, or a stream whose timing answers stop
 // (a killed, hung or stopped server) is a lost output. The main loop thread clears every lane and rings
-// the loss bell; the event thread then drops the dead context and tells each lane's listener. The next
-// play connects again. Nothing on the event thread waits on the server: it only takes the main loop's lock,
+// the loss bell; the event thread then drops the dead context and tells each lane's listener. A stream
+// that fails alone (killed at the server) is its lane's loss only, told the same way. The next play
+// connects again. Nothing on the event thread waits on the server: it only takes the main loop's lock,
 // which the main loop thread holds for its callbacks alone, and every libpulse call it makes is queued.
 class PulseAudioOutput final : public AudioOutput, private PulseLaneHost {
 public:
@@ -33,6 +34,7 @@ private:
     bool ready() const override { return m_ready; }
     bool lost() const override { return m_lost; }
     void lose(const std::string& reason) override;
+    void tellLossSoon() override;
     void tickSoon() override;
     void tickIn(Clock::duration delay) override;
     void attach(PulseLane& lane) override;

@@ -2,6 +2,7 @@
 
 #include "media/timeline/audio_source.h"
 #include "media/timeline/pause_limit.h"
+#include "toolkit/failure.h"
 
 #include <algorithm>
 #include <cstring>
@@ -157,20 +158,30 @@ void PulseLane::want(int rate) {
     m_output.connect();
     m_rate = rate;
     if (m_stream == nullptr && m_output.ready())
-        openStream();
+        if (const std::string refused = openStream(); !refused.empty())
+            throw MediaFailure("The sound output cannot be opened (" + refused + ")");
     m_output.tickSoon();
 }
 
 void PulseLane::contextReady() {
     if (m_rate != 0 && m_stream == nullptr)
-        openStream();
+        if (const std::string refused = openStream(); !refused.empty())
+            fail(refused);
 }
 
 bool PulseLane::streamReady() const {
     return m_stream != nullptr && pa_stream_get_state(m_stream) == PA_STREAM_READY;
 }
 
-void PulseLane::openStream() {
+std::string PulseLane::openStream() {
+    pa_context* context = m_output.connect();
+    // The reason, taken before the stream goes (which sets one of its own).
+    const auto refused = [&] {
+        std::string reason = pa_strerror(pa_context_errno(context));
+        release();
+        m_rate = 0;
+        return reason;
+    };
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_MEDIA_NAME, m_name.c_str());
     // Both servers remember a stream's output and volume by its role first, then by its application id: no
@@ -178,14 +189,12 @@ void PulseLane::openStream() {
     pa_proplist_sets(props, PA_PROP_APPLICATION_ID, m_applicationId.c_str());
     const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(m_rate),
                                 AudioSource::OutputChannels};
-    m_stream = pa_stream_new_with_proplist(m_output.connect(), m_name.c_str(), &format, nullptr, props);
+    m_stream = pa_stream_new_with_proplist(context, m_name.c_str(), &format, nullptr, props);
     pa_proplist_free(props);
     m_streamStarted = Clock::now();
     m_lastRate = m_rate;
-    if (m_stream == nullptr) {
-        m_output.lose(pa_strerror(pa_context_errno(m_output.connect())));
-        return;
-    }
+    if (m_stream == nullptr)
+        return refused();
     pa_stream_set_state_callback(m_stream, &PulseLane::streamChanged, this);
     pa_stream_set_write_callback(m_stream, &PulseLane::writable, this);
     pa_stream_set_latency_update_callback(m_stream, &PulseLane::timingAnswered, this);
@@ -202,7 +211,8 @@ void PulseLane::openStream() {
     m_serverAsk = pa_context_get_server_info(m_output.connect(), &PulseLane::serverAnswered, this);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED);
     if (pa_stream_connect_playback(m_stream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
-        m_output.lose(pa_strerror(pa_context_errno(m_output.connect())));
+        return refused();
+    return {};
 }
 
 // What the stream held beyond the play point is dropped with it: the timeline goes back there.
@@ -243,11 +253,18 @@ void PulseLane::release() {
 void PulseLane::lose(const std::string& reason) {
     if (!m_timeline.empty()) {
         m_lossPending = true;
-        m_lossReason = reason;
+        m_lossReason = "The sound output was lost (" + reason + ")";
     }
     m_timeline.clear();
     m_rate = 0;
     m_cutPending = false;
+}
+
+// This lane's stream failed, or cannot be had, while the output's context goes on: the other lanes play on.
+void PulseLane::fail(const std::string& reason) {
+    lose(reason);
+    release();
+    m_output.tellLossSoon();
 }
 
 // The server's last timing, moved on by the time since it while the stream plays: libpulse's own
@@ -471,7 +488,9 @@ void PulseLane::streamChanged(pa_stream* stream, void* self) {
         break;
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
-        lane.m_output.lose(pa_strerror(pa_context_errno(pa_stream_get_context(stream))));
+        // A context that fails takes its streams with it: that loss is the output's, told already.
+        if (!lane.m_output.lost())
+            lane.fail(pa_strerror(pa_context_errno(pa_stream_get_context(stream))));
         break;
     default:
         break;

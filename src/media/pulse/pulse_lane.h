@@ -51,9 +51,10 @@ public:
     // Returns how soon the lane wants the next tick: at the moment a play's end or a pause's silence is
     // heard, often while it connects or starts, seldom otherwise.
     PulseLaneHost::Clock::duration tick(PulseLaneHost::Clock::time_point now);
-    // Main loop thread: the output is lost; the lane drops its plays and keeps the reason to tell.
+    // Main loop thread: the output is lost (`reason`: the server's); the lane drops its plays and keeps
+    // the loss to tell.
     void lose(const std::string& reason);
-    // Event thread: drops the stream of a lost context.
+    // Drops the stream: the event thread's, of a lost context; the main loop thread's, of one that failed.
     void release();
     bool wantsTicks() const { return m_stream != nullptr || m_rate != 0; }
     // Event thread: the loss to tell, if one is pending (taken).
@@ -61,8 +62,11 @@ public:
     Listener& listener() const { return m_listener; }
 
 private:
+    // MediaFailure when the server cannot have the lane's stream.
     void want(int rate);
-    void openStream();
+    // The stream at m_rate: why it cannot be had (a rate beyond any the server plays), empty when it can.
+    std::string openStream();
+    void fail(const std::string& reason);
     void closeStream();
     void cutSoon();
     void cutWhenReady(PulseLaneHost::Clock::time_point now);

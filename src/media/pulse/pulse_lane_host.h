@@ -35,6 +35,8 @@ public:
     virtual bool lost() const = 0;
     // Main loop thread: the whole output is lost (the server failed or stopped answering).
     virtual void lose(const std::string& reason) = 0;
+    // A lane holds a loss of its own to tell: the event thread asks each lane for it soon.
+    virtual void tellLossSoon() = 0;
     // The tick runs while some lane has or wants a stream, soon after a command and then when the lanes
     // want it.
     virtual void tickSoon() = 0;

@@ -10,6 +10,7 @@
 #include "support/sink_recording.h"
 #include "support/sound_server.h"
 #include "support/temp_dir.h"
+#include "toolkit/failure.h"
 
 #include <chrono>
 #include <csignal>
@@ -481,11 +482,13 @@ const SinkInput* named(const std::vector<SinkInput>& inputs, const std::string& 
 // Both players of the program, each sounding on a lane of its own.
 struct TwoPlayers {
     explicit TwoPlayers(AudioOutput& output)
-        : songList(output.openLane("Song list", listener)), preview(output.openLane("Preview", listener)) {
+        : songList(output.openLane("Song list", songListListener)),
+          preview(output.openLane("Preview", previewListener)) {
         start(*songList, songListSong, 1);
         start(*preview, previewSong, 2);
     }
-    Listener listener;
+    Listener songListListener;
+    Listener previewListener;
     CounterSource songListSong{0, 44100 * 30};
     CounterSource previewSong{1, 44100 * 30};
     std::unique_ptr<AudioLane> songList;
@@ -674,6 +677,50 @@ TEST_P(PulseOutputTest, ALaneGoneBeforeTheServerAnswersIsNotCalledBack) {
     lane = output.openLane("Song list", next);
     EXPECT_TRUE(startHeard(*lane, song, 2)) << "the output plays on";
     EXPECT_TRUE(next.losses().empty()) << next.losses().front();
+}
+
+// One player's stream failing (killed at the server, or one the server cannot make: a rate beyond any it
+// plays) is that player's loss alone: the other plays on, and the failed one's next play sounds.
+TEST_P(PulseOutputTest, OneStreamFailingLeavesTheOtherPlaying) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    enum class Fault { Killed, NoSuchRate };
+    struct Case {
+        const char* name;
+        const char* failing;
+        Fault fault;
+    };
+    for (const Case& test : {Case{"the preview killed", "Preview", Fault::Killed},
+                             Case{"the song list killed", "Song list", Fault::Killed},
+                             Case{"the preview at 768 kHz", "Preview", Fault::NoSuchRate}}) {
+        // The failed player's next song, which outlives the lanes.
+        CounterSource again(2, frames(30000));
+        PulseAudioOutput output;
+        TwoPlayers players(output);
+        ASSERT_EQ(bothStreams(server).size(), 2u) << test.name;
+        const bool previewFails = std::string(test.failing) == "Preview";
+        AudioLane& failing = previewFails ? *players.preview : *players.songList;
+        AudioLane& other = previewFails ? *players.songList : *players.preview;
+        Listener& failingListener = previewFails ? players.previewListener : players.songListListener;
+        Listener& otherListener = previewFails ? players.songListListener : players.previewListener;
+        const std::uint64_t otherId = previewFails ? 1 : 2;
+        if (test.fault == Fault::Killed) {
+            ASSERT_TRUE(server.killSinkInput(named(sinkInputs(server), test.failing)->index));
+            EXPECT_TRUE(runEventLoopUntil([&] { return failingListener.losses().size() == 1; }, 3000))
+                << test.name << ": the loss told";
+        } else {
+            failing.rateFor(768000, false);
+            EXPECT_THROW(failing.play(again, 3, false), MediaFailure) << test.name;
+        }
+        const std::int64_t otherHeard = other.heardFrames(otherId);
+        EXPECT_TRUE(
+            runEventLoopUntil([&] { return other.heardFrames(otherId) > otherHeard + frames(500); }, 3000))
+            << test.name << ": the other plays on";
+        EXPECT_TRUE(otherListener.losses().empty()) << test.name << ": " << otherListener.losses().front();
+        start(failing, again, 4);
+        EXPECT_TRUE(runEventLoopUntil([&] { return failing.heardFrames(4) > frames(300); }, 3000))
+            << test.name << ": the next play";
+        EXPECT_EQ(server.streams(), 2) << test.name;
+    }
 }
 
 // A server killed while a song plays: the loss is told, and once a server is back the next play sounds.
