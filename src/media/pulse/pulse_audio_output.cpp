@@ -16,7 +16,6 @@ namespace {
 
 // How soon the tick comes after a command or while the context connects.
 constexpr auto SoonTick = std::chrono::milliseconds(20);
-constexpr auto ConnectLimit = std::chrono::milliseconds(800);
 
 // What the desktop knows a lane's stream by: the song list is the program itself (the id of its desktop
 // entry), any other lane has an id of its own beneath it ("Preview": tunedeck.preview).
@@ -217,7 +216,7 @@ void PulseAudioOutput::tick() {
     for (PulseLane* lane : m_lanes)
         wanted = wanted || lane->wantsTicks();
     if (!m_ready) {
-        if (wanted && now - m_connectStarted > ConnectLimit)
+        if (wanted && now - m_connectStarted > SilenceLimit)
             lose("the sound server does not answer");
         else if (wanted)
             tickSoon();

@@ -38,14 +38,12 @@ constexpr int CutReadyMs = 250;
 constexpr auto CutSettle = std::chrono::milliseconds(3);
 constexpr auto CutPoll = std::chrono::milliseconds(5);
 constexpr auto SilentCutWait = std::chrono::milliseconds(200);
-// A stream is ready within milliseconds. A playing stream hears from the server at each request, every
-// quarter of the buffer; one that heard nothing for a while asks for the timing, which the server answers
-// within milliseconds, and one that has no answer after a while is lost, well within a second of the
-// server's last word. The timing is asked for at least every second anyway, so that the play point follows
-// the sink's own clock.
-constexpr auto ReadyLimit = std::chrono::milliseconds(700);
-constexpr auto AskAfter = std::chrono::milliseconds(550);
-constexpr auto AnswerWait = std::chrono::milliseconds(250);
+// A stream is ready within milliseconds. A playing stream hears from the server at each request; one that
+// heard nothing for a little longer asks for the timing, which the server answers within milliseconds, and
+// gives the server up when the answer has not come within the host's SilenceLimit: a stall that the buffer
+// covers is waited out, a hung server is told lost within two seconds of its last word. The timing is asked
+// for at least every second anyway, so that the play point follows the sink's own clock.
+constexpr auto AskAfter = std::chrono::milliseconds(300);
 constexpr auto TimingAge = std::chrono::milliseconds(1000);
 // A limit found passed is looked at again this soon, once the loop has read what the server sent.
 constexpr auto DoubtTick = std::chrono::milliseconds(10);
@@ -547,10 +545,10 @@ Clock::duration PulseLane::tick(Clock::time_point now) {
     if (m_stream == nullptr)
         return SeldomTick;
     if (!streamReady()) {
-        giveUp(now - m_streamStarted > ReadyLimit);
+        giveUp(now - m_streamStarted > PulseLaneHost::SilenceLimit);
         return m_doubting ? DoubtTick : OftenTick;
     }
-    if (giveUp(m_ask != nullptr && now - m_askedAt > AnswerWait))
+    if (giveUp(m_ask != nullptr && now - m_askedAt > PulseLaneHost::SilenceLimit))
         return SeldomTick;
     if (m_doubting)
         return DoubtTick;
@@ -561,7 +559,7 @@ Clock::duration PulseLane::tick(Clock::time_point now) {
     }
     // When the server is next to be asked, or given up if it has not answered by then.
     const Clock::duration askDue = m_ask != nullptr
-                                       ? m_askedAt + AnswerWait - now
+                                       ? m_askedAt + PulseLaneHost::SilenceLimit - now
                                        : std::min(m_lastAnswer + AskAfter, m_lastTiming + TimingAge) - now;
     const Clock::duration seldom =
         settling ? OftenTick : std::clamp<Clock::duration>(askDue, EndSlack, SeldomTick);

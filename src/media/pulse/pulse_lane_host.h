@@ -14,6 +14,10 @@ class PulseLane;
 class PulseLaneHost {
 public:
     using Clock = std::chrono::steady_clock;
+    // A server that has not answered for longer than this is lost: longer than a stall that the server's
+    // buffer of about a second covers (PulseAudio resuming a suspended Bluetooth, HDMI or USB sink is
+    // silent for up to a second), short enough that a hung server is told lost within two seconds.
+    static constexpr Clock::duration SilenceLimit = std::chrono::milliseconds(1200);
 
     // The main loop's lock, recursive: it orders everything a lane shares between the event thread and
     // the main loop thread.

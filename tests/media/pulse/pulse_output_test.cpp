@@ -616,8 +616,8 @@ TEST_P(PulseOutputTest, TheStreamGoesAfterTheLongestPauseAndComesBackForTheNextP
 }
 
 // A server that stops answering (SIGSTOP, as a wedged one): no command waits on it, the loss is told within
-// a second, a play while it still hangs is lost again, and once it answers again the next play sounds. The
-// output goes without waiting on it too.
+// two seconds, a play while it still hangs is lost again, and once it answers again the next play sounds.
+// The output goes without waiting on it too.
 TEST_P(PulseOutputTest, AStoppedServerHoldsNoCommand) {
     ASSERT_TRUE(server.start()) << server.reason();
     CounterSource song(0, frames(30000));
@@ -634,7 +634,7 @@ TEST_P(PulseOutputTest, AStoppedServerHoldsNoCommand) {
         EXPECT_LT(timed([&] { lane->stop(1); }), HangLimit) << "Stop";
         EXPECT_LT(timed([&] { start(*lane, other, 2); }), HangLimit) << "Play";
         ASSERT_TRUE(runEventLoopUntil([&] { return !listener.losses().empty(); }, 3000)) << "no loss told";
-        EXPECT_LT(Clock::now() - stoppedAt, std::chrono::seconds(1)) << "the loss told within a second";
+        EXPECT_LT(Clock::now() - stoppedAt, std::chrono::seconds(2)) << "the loss told within two seconds";
         EXPECT_EQ(listener.losses().size(), 1u);
         EXPECT_LT(timed([&] { start(*lane, other, 3); }), HangLimit) << "Play after the loss";
         ASSERT_TRUE(runEventLoopUntil([&] { return listener.losses().size() == 2; }, 3000))
@@ -654,6 +654,46 @@ TEST_P(PulseOutputTest, AStoppedServerHoldsNoCommand) {
               HangLimit)
         << "the output's end";
     server.signal(SIGCONT);
+}
+
+// A server that stalls for less than the second its buffer holds (PulseAudio resuming a suspended
+// Bluetooth, HDMI or USB sink for a stream that starts stops answering for that long) is no lost server:
+// the song plays on whole, whether the stall comes as the play is asked for or as its sound begins, while
+// the server holds all of the buffer. pipewire-pulse itself drops some of its graph's quanta (2048 frames
+// each) of a stream playing when it wakes, of paplay's too, at the song's start as well: there only the
+// song's last frame and the loss not told are checked; PulseAudio drops nothing.
+TEST_P(PulseOutputTest, AServerStalledForLessThanItsBufferIsNotLost) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    const bool dropsAtWaking = GetParam().kind == SoundServer::Kind::PipeWire;
+    for (const bool soundBegun : {false, true}) {
+        const char* const when = soundBegun ? "as the sound begins" : "as the play is asked for";
+        ASSERT_TRUE(server.startRecording());
+        CounterSource song(0, frames(3000));
+        {
+            PulseAudioOutput output;
+            Listener listener;
+            const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
+            start(*lane, song, 1);
+            if (soundBegun) {
+                ASSERT_TRUE(runEventLoopUntil([&] { return lane->heardFrames(1) > 0; }, 3000));
+            }
+            server.signal(SIGSTOP);
+            runEventLoopFor(900);
+            server.signal(SIGCONT);
+            EXPECT_TRUE(runEventLoopUntil([&] { return listener.ended(1); }, 6000)) << when;
+            EXPECT_TRUE(listener.losses().empty()) << when << ": " << listener.losses().front();
+            runEventLoopFor(300);
+        }
+        const Hearing hearing = hear(server.stopRecording(), true);
+        ASSERT_EQ(hearing.songs.size(), 1u) << when << ": " << describe(hearing);
+        const HeardSong& heard = hearing.songs[0];
+        EXPECT_EQ(heard.firstSongFrame + heard.frames, frames(3000)) << when << ": " << describe(hearing);
+        if (!dropsAtWaking) {
+            EXPECT_EQ(heard.firstSongFrame, 0) << when;
+            EXPECT_EQ(heard.frames, frames(3000)) << when << ": " << describe(hearing);
+            EXPECT_EQ(heard.lostFrames, 0) << when << ": " << describe(hearing);
+        }
+    }
 }
 
 // A lane that goes (the program exits, its player goes) while the server still owes it the answer to a
