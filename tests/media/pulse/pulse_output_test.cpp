@@ -114,6 +114,14 @@ void PrintTo(const ServerSetup& setup, std::ostream* out) {
 const ServerSetup servers[] = {{"PulseAudio", SoundServer::Kind::PulseAudio, 60},
                                {"PipeWirePulse", SoundServer::Kind::PipeWire, 100}};
 
+// The sanitizers' builds run the program several times slower: there the bounds on how soon a cut is
+// heard are twice as loose.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int SanitizedSlowdown = 2;
+#else
+constexpr int SanitizedSlowdown = 1;
+#endif
+
 class PulseOutputTest : public ::testing::TestWithParam<ServerSetup> {
 protected:
     static constexpr int Rate = 44100;
@@ -223,8 +231,8 @@ bool lateCycles(SoundServer::Kind kind, const std::vector<HeardStretch>& stretch
 // miss is printed; a run is played again only where PipeWire's late cycles broke the sound.
 TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
     ASSERT_TRUE(server.start()) << server.reason();
-    const std::int64_t slack = frames(100);
-    const std::int64_t cutBound = frames(GetParam().cutHeardWithinMs);
+    const std::int64_t slack = frames(100 * SanitizedSlowdown);
+    const std::int64_t cutBound = frames(GetParam().cutHeardWithinMs * SanitizedSlowdown);
     const std::int64_t seekBy = frames(3000);
     bool late = false;
     const auto playCuts = [&] {
