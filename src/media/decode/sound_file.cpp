@@ -3,7 +3,6 @@
 #include "media/decode/byte_source.h"
 #include "media/decode/rate_converter.h"
 #include "media/decode/wave_header.h"
-#include "media/sdl/sdl_conversion.h"
 #include "media/timeline/audio_source.h"
 #include "toolkit/failure.h"
 #include "toolkit/regular_file.h"
