@@ -2,6 +2,7 @@
 
 #include "media/decode/byte_source.h"
 #include "media/decode/rate_converter.h"
+#include "media/decode/sndfile_library.h"
 #include "media/decode/wave_header.h"
 #include "media/timeline/audio_source.h"
 #include "toolkit/failure.h"
@@ -35,7 +36,7 @@ std::string invalidChannels(std::uint64_t channels) {
 std::string libraryReason(int error) {
     if (error == SF_ERR_UNRECOGNISED_FORMAT)
         return "it is not a sound file in a format the program reads";
-    const std::string text = withoutFullStop(sf_error_number(error));
+    const std::string text = withoutFullStop(sndfile().error_number(error));
     if (text.find("nternal") != std::string::npos || text.find("SF_INFO") != std::string::npos)
         return "its header is damaged";
     return text;
@@ -70,13 +71,13 @@ SoundFile::SoundFile(const std::string& fileName, DeviceType type, std::unique_p
 
 SoundFile::~SoundFile() {
     if (m_file != nullptr)
-        sf_close(m_file);
+        sndfile().close(m_file);
 }
 
 void SoundFile::open(DeviceType type) {
     const int expected = expectedFormat(type, m_fileName);
     SF_VIRTUAL_IO io{&virtualSize, &virtualSeek, &virtualRead, &virtualWrite, &virtualTell};
-    m_file = sf_open_virtual(&io, SFM_READ, &m_info, this);
+    m_file = sndfile().open_virtual(&io, SFM_READ, &m_info, this);
     if (m_file == nullptr)
         refuse(unreadableReason());
     if (!isExpectedFormat(expected, m_info.format))
@@ -95,14 +96,14 @@ void SoundFile::open(DeviceType type) {
 std::vector<int> SoundFile::channelMap() const {
     std::vector<int> map(static_cast<std::size_t>(m_info.channels));
     const int bytes = static_cast<int>(map.size() * sizeof(int));
-    if (sf_command(m_file, SFC_GET_CHANNEL_MAP_INFO, map.data(), bytes) == SF_TRUE)
+    if (sndfile().command(m_file, SFC_GET_CHANNEL_MAP_INFO, map.data(), bytes) == SF_TRUE)
         return map;
     return {};
 }
 
 void SoundFile::refuse(const std::string& reason) {
     if (m_file != nullptr)
-        sf_close(m_file);
+        sndfile().close(m_file);
     m_file = nullptr;
     throw MediaFailure("Cannot open " + m_fileName + ": " + reason);
 }
@@ -110,7 +111,7 @@ void SoundFile::refuse(const std::string& reason) {
 // Called when libsndfile refused the file: a failed read first, then what the header says, in the
 // user's terms, then libsndfile's own reason.
 std::string SoundFile::unreadableReason() {
-    const int error = sf_error(nullptr);
+    const int error = sndfile().error(nullptr);
     if (!m_readFailure.empty())
         return m_readFailure;
     const WaveHeader header = readWaveHeader(*m_bytes);
@@ -153,11 +154,11 @@ std::int64_t SoundFile::frameAt(std::int32_t milliseconds) const {
 std::int64_t SoundFile::read(float* samples, std::int64_t frames) {
     if (!m_pendingFailure.empty())
         throw MediaFailure(std::exchange(m_pendingFailure, {}));
-    const std::int64_t got = std::max<std::int64_t>(sf_readf_float(m_file, samples, frames), 0);
+    const std::int64_t got = std::max<std::int64_t>(sndfile().readf_float(m_file, samples, frames), 0);
     if (got < frames && !m_readFailure.empty())
         m_pendingFailure = "Cannot read " + m_fileName + ": " + std::exchange(m_readFailure, {});
-    else if (got < frames && sf_error(m_file) != SF_ERR_NO_ERROR)
-        m_pendingFailure = "Cannot decode " + m_fileName + ": " + withoutFullStop(sf_strerror(m_file));
+    else if (got < frames && sndfile().error(m_file) != SF_ERR_NO_ERROR)
+        m_pendingFailure = "Cannot decode " + m_fileName + ": " + withoutFullStop(sndfile().strerror(m_file));
     if (got == 0 && !m_pendingFailure.empty())
         throw MediaFailure(std::exchange(m_pendingFailure, {}));
     return got;
@@ -169,9 +170,9 @@ void SoundFile::seek(std::int64_t frame) {
     m_pendingFailure.clear();
     const bool mpeg = (m_info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
     const std::int64_t from = mpeg ? std::max<std::int64_t>(frame - MpegSeekLeadFrames, 0) : frame;
-    if (sf_seek(m_file, from, SEEK_SET) < 0)
+    if (sndfile().seek(m_file, from, SEEK_SET) < 0)
         throw MediaFailure("Cannot move in " + m_fileName + ": " +
-                           (m_readFailure.empty() ? withoutFullStop(sf_strerror(m_file))
+                           (m_readFailure.empty() ? withoutFullStop(sndfile().strerror(m_file))
                                                   : std::exchange(m_readFailure, {})));
     std::vector<float> lead(static_cast<std::size_t>((frame - from) * m_info.channels));
     for (std::int64_t done = 0; done < frame - from;) {
