@@ -8,6 +8,7 @@
 #include "desktop/song_drop.h"
 #include "media/chosen_audio_output.h"
 #include "toolkit/clock.h"
+#include "toolkit/deferred_icon_style.h"
 #include "toolkit/qt_file_dialog_runner.h"
 #include "toolkit/qt_message_boxes.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char* argv[]) {
         const DisplayCheck check;
         application = std::make_unique<QApplication>(argc, argv);
     }
+    QApplication::setStyle(new DeferredIconStyle);
     QApplication::setApplicationName("Tunedeck");
     QApplication::setDesktopFileName("tunedeck");
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(drawAppIcon())));
