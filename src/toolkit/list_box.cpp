@@ -8,7 +8,6 @@
 #include <QScrollBar>
 
 ListBox::ListBox(QWidget* parent) : QTableView(parent) {
-    setModel(&m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -22,6 +21,9 @@ ListBox::ListBox(QWidget* parent) : QTableView(parent) {
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
+    // The model comes once the headers are hidden: a shown header is measured as the model is set, which
+    // loads the header's font.
+    setModel(&m_model);
     fitRowHeight();
 }
 
