@@ -1,4 +1,3 @@
-#include "app/app_icon.h"
 #include "app/form_main.h"
 #include "desktop/command_line.h"
 #include "desktop/display_check.h"
@@ -41,7 +40,6 @@ int main(int argc, char* argv[]) {
     QApplication::setStyle(new DeferredIconStyle);
     QApplication::setApplicationName("Tunedeck");
     QApplication::setDesktopFileName("tunedeck");
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(drawAppIcon())));
     std::future<QDBusConnection> bus = connectToSessionBus();
 
     QtMessageBoxes boxes;
@@ -49,6 +47,8 @@ int main(int argc, char* argv[]) {
     ChosenAudioOutput audio;
     SteadyClock clock;
     TFormMain FormMain(Services{boxes, dialogs, audio, clock});
+    // The other windows (boxes, dialogs) show the window's icon, drawn once.
+    QApplication::setWindowIcon(FormMain.windowIcon());
     FormMain.Create();
     const QDBusConnection connection = bus.get();
     const MprisService mpris(FormMain, connection);
