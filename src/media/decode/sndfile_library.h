@@ -13,6 +13,7 @@
     function(error_number) \
     function(open_virtual) \
     function(readf_float) \
+    function(readf_short) \
     function(seek) \
     function(strerror)
 // clang-format on

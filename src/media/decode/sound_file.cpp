@@ -87,6 +87,9 @@ void SoundFile::open(DeviceType type) {
         refuse(invalidRate(static_cast<std::uint32_t>(m_info.samplerate)));
     if (m_info.channels <= 0)
         refuse(invalidChannels(static_cast<std::uint32_t>(m_info.channels)));
+    const int major = m_info.format & SF_FORMAT_TYPEMASK;
+    m_shortsScaledHere = (m_info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
+                         (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64);
     // Whatever rate an output plays at, the file's sound is converted to it.
     const std::string refusal = RateConverter::refusal(m_info.samplerate);
     if (!refusal.empty())
@@ -154,13 +157,26 @@ std::int64_t SoundFile::frameAt(std::int32_t milliseconds) const {
 std::int64_t SoundFile::read(float* samples, std::int64_t frames) {
     if (!m_pendingFailure.empty())
         throw MediaFailure(std::exchange(m_pendingFailure, {}));
-    const std::int64_t got = std::max<std::int64_t>(sndfile().readf_float(m_file, samples, frames), 0);
+    const std::int64_t got = std::max<std::int64_t>(readFrames(samples, frames), 0);
     if (got < frames && !m_readFailure.empty())
         m_pendingFailure = "Cannot read " + m_fileName + ": " + std::exchange(m_readFailure, {});
     else if (got < frames && sndfile().error(m_file) != SF_ERR_NO_ERROR)
         m_pendingFailure = "Cannot decode " + m_fileName + ": " + withoutFullStop(sndfile().strerror(m_file));
     if (got == 0 && !m_pendingFailure.empty())
         throw MediaFailure(std::exchange(m_pendingFailure, {}));
+    return got;
+}
+
+// libsndfile scales a 16-bit sample by 1 / 0x8000 when it reads it as a float; so does this, exactly.
+std::int64_t SoundFile::readFrames(float* samples, std::int64_t frames) {
+    if (!m_shortsScaledHere)
+        return sndfile().readf_float(m_file, samples, frames);
+    m_shorts.resize(static_cast<std::size_t>(frames * m_info.channels));
+    const std::int64_t got = sndfile().readf_short(m_file, m_shorts.data(), frames);
+    const std::size_t count = static_cast<std::size_t>(std::max<std::int64_t>(got, 0) * m_info.channels);
+    constexpr float Scale = 1.0f / 0x8000;
+    for (std::size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<float>(m_shorts[i]) * Scale;
     return got;
 }
 

@@ -47,6 +47,7 @@ public:
 private:
     void checkName(DeviceType type) const;
     void open(DeviceType type);
+    std::int64_t readFrames(float* samples, std::int64_t frames);
     [[noreturn]] void refuse(const std::string& reason);
     std::string unreadableReason();
 
@@ -65,4 +66,8 @@ private:
     std::string m_pendingFailure;
     SNDFILE* m_file = nullptr;
     SF_INFO m_info{};
+    // 16-bit PCM wave files are read as libsndfile's shorts and scaled here, in a loop the compiler
+    // vectorises; libsndfile's own float conversion of them is a slower loop giving the same values.
+    bool m_shortsScaledHere = false;
+    std::vector<short> m_shorts;
 };
