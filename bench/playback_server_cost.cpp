@@ -3,6 +3,10 @@
 //   --play FILE SECONDS: its window on the pulse output, the song list holding the file, Play clicked)
 //   against paplay on the same file at its default buffer, alternated A B A B; each process's CPU time and
 //   context switches (all its threads) over a window after its first 2 s; medians.
+// - CPU on PulseAudio against aplay through ALSA's pulse plug-in, a cheaper anchor, with half the cores kept
+//   busy: the program (--play-through FILE: the list holding one song a little longer than the window,
+//   played to its end) and aplay -D pulse on the same song, alternated round by round; each must play the
+//   song to its end.
 // - How soon control is heard: Play to the first sound at the sink, Pause to the first silence, a +3 s seek
 //   to the first frame from the new place (a recorder of the monitor puts each frame at the time it was
 //   rendered); repeated, landing anywhere in the output's cycle; medians and maxima. On PipeWire measured
@@ -16,6 +20,7 @@
 #include "sink_clock.h"
 #include "support/child_process.h"
 #include "support/event_loop.h"
+#include "support/half_core_load.h"
 #include "support/sink_recording.h"
 #include "support/sound_server.h"
 #include "support/temp_dir.h"
@@ -25,6 +30,8 @@
 #include "playback_support.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -38,6 +45,7 @@ constexpr int Rounds = 3;
 constexpr int WarmUpMs = 2000;
 constexpr int WindowMs = 15'000;
 constexpr int Trials = 12;
+constexpr int AnchorRounds = 11;
 constexpr int Rate = 44100;
 constexpr auto HearLimit = std::chrono::milliseconds(2000);
 
@@ -72,13 +80,33 @@ int playFor(const std::string& file, int seconds) {
     return player.boxes.calls.empty() ? 0 : 1;
 }
 
+// The window in which the song list plays `file`, the only song in its directory, to its end. The end is
+// looked for after each event the window handles, so that nothing but the program wakes the process.
+int playThrough(const std::string& file) {
+    RealPlayer player(std::filesystem::path(file).parent_path().string(),
+                      std::make_unique<PulseAudioOutput>());
+    const auto ended = [&] {
+        return !player.form->ButtonNext->isEnabled() && !player.form->MediaPlayer2.IsOpen();
+    };
+    QEventLoop loop;
+    QObject::connect(player.form.get(), &TFormMain::EventHandled, &loop, [&] {
+        if (ended())
+            loop.quit();
+    });
+    QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+    player.form->ButtonPlay->click();
+    loop.exec();
+    return ended() && player.boxes.calls.empty() ? 0 : 1;
+}
+
 // CPU percent of one core and wake-ups per second of a program while it plays, over the window after its
-// warm-up.
+// warm-up; with `toItsEnd`, the program must then end by itself, successfully (it played the song through).
 struct Cost {
     double cpuPercent;
     double wakeupsPerSecond;
 };
-Cost costWhilePlaying(SoundServer& server, const std::vector<std::string>& command, const std::string& log) {
+Cost costWhilePlaying(SoundServer& server, const std::vector<std::string>& command, const std::string& log,
+                      bool toItsEnd = false) {
     std::vector<std::string> environment = server.environment();
     environment.push_back("QT_QPA_PLATFORM=offscreen");
     ChildProcess program(command, environment, log);
@@ -93,6 +121,8 @@ Cost costWhilePlaying(SoundServer& server, const std::vector<std::string>& comma
     // A program that runs without sounding costs little and measures nothing.
     if (server.streams() != 1)
         throw std::runtime_error(command[0] + " had no stream at the server through the window; see " + log);
+    if (toItsEnd && program.wait(30'000) != 0)
+        throw std::runtime_error(command[0] + " did not play the song to its end; see " + log);
     return Cost{100.0 * static_cast<double>(after.cpuNs - before.cpuNs) / (wallS * 1e9),
                 static_cast<double>(after.switches - before.switches) / wallS};
 }
@@ -178,6 +208,36 @@ std::vector<Recorder> recordersFor(SoundServer::Kind kind) {
     if (kind == SoundServer::Kind::PipeWire)
         return {{"", 250}, {"_2ms_recorder", 2}};
     return {{"", 2}};
+}
+
+// The program against aplay through ALSA's pulse plug-in, both on a song that each plays to its end just
+// after the window, with half the cores busy.
+void measureAplayCost(SoundServer& server, const std::string& program, TempDir& dir) {
+    const std::string song = dir.mkdir("aplay-songs") + "/song.wav";
+    const int songSeconds = (WarmUpMs + WindowMs) / 1000 + 2;
+    writeCounterSong(song, 0, std::int64_t{Rate} * songSeconds);
+    const HalfCoreLoad load;
+    std::vector<double> cpu;
+    std::vector<double> cpuAplay;
+    std::vector<double> wakeups;
+    std::vector<double> wakeupsAplay;
+    for (int round = 0; round < AnchorRounds; ++round) {
+        const Cost ours =
+            costWhilePlaying(server, {program, "--play-through", song}, dir.file("aplay-program.log"), true);
+        const Cost aplay =
+            costWhilePlaying(server, {"aplay", "-q", "-D", "pulse", song}, dir.file("aplay.log"), true);
+        cpu.push_back(ours.cpuPercent);
+        cpuAplay.push_back(aplay.cpuPercent);
+        wakeups.push_back(ours.wakeupsPerSecond);
+        wakeupsAplay.push_back(aplay.wakeupsPerSecond);
+        std::fprintf(stderr, "pulse loaded round %d: program %.3f %% %.1f/s, aplay %.3f %% %.1f/s\n", round,
+                     ours.cpuPercent, ours.wakeupsPerSecond, aplay.cpuPercent, aplay.wakeupsPerSecond);
+    }
+    printFigure("pulse_loaded_play_cpu_percent", median(cpu), "%");
+    printFigure("pulse_loaded_aplay_cpu_percent", median(cpuAplay), "%");
+    printFigure("pulse_play_cpu_vs_aplay", median(cpu) / median(cpuAplay), "ratio");
+    printFigure("pulse_loaded_play_wakeups_per_s", median(wakeups), "1/s");
+    printFigure("pulse_loaded_aplay_wakeups_per_s", median(wakeupsAplay), "1/s");
 }
 
 // Play, Pause and a +3 s seek on the song list's device, each timed to what the sink renders, in rounds
@@ -273,6 +333,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (argc == 4 && std::string(argv[1]) == "--play")
         return playFor(argv[2], std::stoi(argv[3]));
+    if (argc == 3 && std::string(argv[1]) == "--play-through")
+        return playThrough(argv[2]);
     try {
         TempDir dir;
         const std::string song = dir.mkdir("songs") + "/three-minutes.wav";
@@ -285,6 +347,8 @@ int main(int argc, char** argv) {
             if (!server.start())
                 throw std::runtime_error(prefix + " server: " + server.reason());
             measureCost(server, prefix, argv[0], song, dir);
+            if (kind == SoundServer::Kind::PulseAudio)
+                measureAplayCost(server, argv[0], dir);
             if (!measureControl(server, kind, prefix, dir))
                 failed = true;
             blockMs = std::max(blockMs, stoppedServerBlockMs(server, dir));
