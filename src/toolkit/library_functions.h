@@ -16,6 +16,11 @@ public:
         if (function == nullptr)
             fail();
     }
+    template <typename Function> Function function(const char* name) {
+        Function found = nullptr;
+        resolve(name, found);
+        return found;
+    }
 
 private:
     [[noreturn]] void fail() const;
@@ -48,3 +53,13 @@ const Functions& loadedOnce(const char* name, int version, const char* failure,
         });                                                                                                  \
     }
 #define TUNEDECK_RESOLVE_PREFIXED(name) library.resolve((namePrefix + #name).c_str(), functions.name);
+
+// Defines the C function `name`, which the library's header declares, as a call of the library's own, taken
+// from the LibraryFunctions that `library()` returns the first time it is called. A program that defines
+// the functions it calls so need not link the library, which then loads only when first called; parameters
+// that differ from the header's do not compile.
+#define TUNEDECK_FORWARDED_FUNCTION(library, result, name, parameters, arguments)                            \
+    extern "C" result name parameters {                                                                      \
+        static const auto real = library().function<decltype(&name)>(#name);                                 \
+        return real arguments;                                                                               \
+    }

@@ -15,26 +15,15 @@
 
 namespace {
 
-// The library that libpulse programs link to (libpulse.so.0), loaded on the first call from any thread.
+// The library that libpulse programs link to (libpulse.so.0).
 LibraryFunctions& libpulse() {
     static LibraryFunctions library("pulse", 0, "The PulseAudio client library cannot be loaded");
     return library;
 }
 
-template <typename Function> Function libraryFunction(const char* name) {
-    Function function = nullptr;
-    libpulse().resolve(name, function);
-    return function;
-}
-
 } // namespace
 
-// The header declares each function; this defines it as a call of the library's own.
-#define TUNEDECK_PULSE_FUNCTION(result, name, parameters, arguments)                                         \
-    extern "C" result name parameters {                                                                      \
-        static const auto real = libraryFunction<decltype(&name)>(#name);                                    \
-        return real arguments;                                                                               \
-    }
+#define TUNEDECK_PULSE_FUNCTION(...) TUNEDECK_FORWARDED_FUNCTION(libpulse, __VA_ARGS__)
 
 // clang-format off
 TUNEDECK_PULSE_FUNCTION(int, pa_context_connect, (pa_context* c, const char* server, pa_context_flags_t flags, const pa_spawn_api* api), (c, server, flags, api))
