@@ -8,6 +8,7 @@
 
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
 #include <pulse/proplist.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
@@ -29,6 +30,7 @@ LibraryFunctions& libpulse() {
 TUNEDECK_PULSE_FUNCTION(int, pa_context_connect, (pa_context* c, const char* server, pa_context_flags_t flags, const pa_spawn_api* api), (c, server, flags, api))
 TUNEDECK_PULSE_FUNCTION(void, pa_context_disconnect, (pa_context* c), (c))
 TUNEDECK_PULSE_FUNCTION(int, pa_context_errno, (const pa_context* c), (c))
+TUNEDECK_PULSE_FUNCTION(pa_operation*, pa_context_get_server_info, (pa_context* c, pa_server_info_cb_t cb, void* userdata), (c, cb, userdata))
 TUNEDECK_PULSE_FUNCTION(pa_context_state_t, pa_context_get_state, (const pa_context* c), (c))
 TUNEDECK_PULSE_FUNCTION(pa_context*, pa_context_new_with_proplist, (pa_mainloop_api* mainloop, const char* name, const pa_proplist* proplist), (mainloop, name, proplist))
 TUNEDECK_PULSE_FUNCTION(void, pa_context_set_state_callback, (pa_context* c, pa_context_notify_cb_t cb, void* userdata), (c, cb, userdata))
