@@ -6,11 +6,11 @@
 // The first byte chooses the file's extension (and with it the decoder the song list player takes) and
 // how the rest is used: as the whole file, or as bytes XORed over a valid generated file of one of the
 // formats, so that the search starts deep inside every decoder instead of at its first magic number.
+#include "media/decode/sound_file.h"
+#include "media/media_device.h"
 #include "media/timeline/audio_output.h"
 #include "media/timeline/audio_source.h"
 #include "media/timeline/lane_timeline.h"
-#include "media/media_device.h"
-#include "media/decode/sound_file.h"
 #include "toolkit/failure.h"
 
 #include <QCoreApplication>
@@ -61,10 +61,10 @@ private:
         }
         void stop(std::uint64_t id) override { m_timeline.stop(id); }
         void setPaused(std::uint64_t id, bool paused) override { m_timeline.setPaused(id, paused); }
-        std::int64_t heardFrames(std::uint64_t id) const override { return m_timeline.heardFrames(id); }
+        std::int64_t framesHeard(std::uint64_t id) const override { return m_timeline.framesHeard(id); }
         void pull(float* buffer, std::size_t frames) {
             m_timeline.render(buffer, frames);
-            m_timeline.heard(m_timeline.written(), m_listener);
+            m_timeline.advancePlayPoint(m_timeline.written(), m_listener);
         }
 
     private:

@@ -36,8 +36,8 @@ public:
             m_lane->stop(id);
     }
     void setPaused(std::uint64_t id, bool paused) override { lane().setPaused(id, paused); }
-    std::int64_t heardFrames(std::uint64_t id) const override {
-        return m_lane != nullptr ? m_lane->heardFrames(id) : 0;
+    std::int64_t framesHeard(std::uint64_t id) const override {
+        return m_lane != nullptr ? m_lane->framesHeard(id) : 0;
     }
 
 private:

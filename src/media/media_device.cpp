@@ -94,7 +94,7 @@ bool MediaDevice::playHeardToEnd() const {
 void MediaDevice::endPlay() {
     if (m_playId == 0)
         return;
-    m_frame = heardFrame();
+    m_frame = positionFrame();
     if (!playHeardToEnd() && m_lane)
         m_lane->stop(m_playId);
     m_playId = 0;
@@ -216,18 +216,18 @@ void MediaDevice::Uncue() {
 
 // Frames of the file: where the play started, and what of it has been heard since. A play the lane holds
 // no more (heard to its end, or lost) is taken to have been heard as far as the lane took it.
-std::int64_t MediaDevice::heardFrame(bool laneHoldsPlay) const {
+std::int64_t MediaDevice::positionFrame(bool laneHoldsPlay) const {
     if (m_playId == 0)
         return m_frame;
     const SoundFile& file = m_source->file();
     const bool held = laneHoldsPlay && m_lane && !playHeardToEnd();
-    const std::int64_t heard = held ? m_lane->heardFrames(m_playId) : m_source->framesGiven();
+    const std::int64_t heard = held ? m_lane->framesHeard(m_playId) : m_source->framesGiven();
     const std::int64_t frame = m_playFrom + heard * file.sampleRate() / std::max(m_playRate, 1);
     return std::min(frame, file.frames());
 }
 
 std::int32_t MediaDevice::Position() const {
-    return IsOpen() ? m_source->file().msAt(heardFrame()) : 0;
+    return IsOpen() ? m_source->file().msAt(positionFrame()) : 0;
 }
 
 void MediaDevice::SetPosition(std::int32_t milliseconds) {
@@ -290,7 +290,7 @@ void MediaDevice::playEndedHere() {
     if (!IsOpen() || !running(m_state) || !playHeardToEnd())
         return;
     const std::string failure = m_source->failure();
-    m_frame = heardFrame();
+    m_frame = positionFrame();
     m_playId = 0;
     const bool owed = noticeOwed(m_state);
     m_state = after(m_state, failure.empty() ? PlayEvent::HeardWhole : PlayEvent::EndedShort);
@@ -304,7 +304,7 @@ void MediaDevice::lost(const std::string& reason) {
     dropCue();
     if (m_playId == 0 || playHeardToEnd())
         return;
-    m_frame = heardFrame(false);
+    m_frame = positionFrame(false);
     m_playId = 0;
     const bool owed = noticeOwed(m_state);
     m_state = after(m_state, PlayEvent::EndedShort);

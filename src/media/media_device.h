@@ -124,7 +124,7 @@ private:
     // Places the cued song again `pauseMs` after the playing one, where the lane still can.
     void moveCue(std::int32_t pauseMs);
     // `laneHoldsPlay` false: the lane has let go of the play (the output was lost), so it counts no more.
-    std::int64_t heardFrame(bool laneHoldsPlay = true) const;
+    std::int64_t positionFrame(bool laneHoldsPlay = true) const;
     // Sends the pending notice, if any, with `result`, as the play is cut short by `cut`.
     void endPendingNotice(NotifyResult result, PlayEvent cut = PlayEvent::Cut);
     void postNotice(NotifyResult result, const std::string& error);

@@ -76,10 +76,10 @@ TEST(SdlPlayback, EveryWaveVariantPlaysToItsEndAndTheOutputStaysOpenBetween) {
                                         << std::hex << wav.format);
         player.openTone(dir.file("v.wav"), 100, wav);
         EXPECT_NO_THROW(player.device.Play());
-        EXPECT_TRUE(output.busy());
+        EXPECT_TRUE(output.hasSoundAhead());
         EXPECT_TRUE(endsSuccessfully(player));
         EXPECT_EQ(player.device.Position(), player.device.Length());
-        EXPECT_FALSE(output.busy());
+        EXPECT_FALSE(output.hasSoundAhead());
         EXPECT_TRUE(output.isOpen());
     }
 }
@@ -92,9 +92,10 @@ TEST(SdlPlayback, PausingTheOnlyDeviceSilencesTheOutput) {
     player.openTone(dir.file("a.wav"), 100);
     player.device.Play();
     player.device.Pause();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !output.busy(); }, NoticeTimeoutMs)) << "once its fade is out";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !output.hasSoundAhead(); }, NoticeTimeoutMs))
+        << "once its fade is out";
     player.device.Pause();
-    EXPECT_TRUE(output.busy());
+    EXPECT_TRUE(output.hasSoundAhead());
     EXPECT_TRUE(endsSuccessfully(player));
 }
 
@@ -384,7 +385,7 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(80));
         }
         void setPaused(std::uint64_t id, bool paused) override { m_lane->setPaused(id, paused); }
-        std::int64_t heardFrames(std::uint64_t id) const override { return m_lane->heardFrames(id); }
+        std::int64_t framesHeard(std::uint64_t id) const override { return m_lane->framesHeard(id); }
 
     private:
         std::unique_ptr<AudioLane> m_lane;

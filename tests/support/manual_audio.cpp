@@ -86,16 +86,16 @@ public:
         takeBack();
         m_timeline.setPaused(id, paused);
     }
-    std::int64_t heardFrames(std::uint64_t id) const override { return m_timeline.heardFrames(id); }
+    std::int64_t framesHeard(std::uint64_t id) const override { return m_timeline.framesHeard(id); }
 
     // A second at a time, and no further once nothing sounds: a test may let a day pass.
     void advance(std::int64_t milliseconds) {
-        for (std::int64_t done = 0; done < milliseconds && m_rate > 0 && (busy() || !m_held.empty());
+        for (std::int64_t done = 0; done < milliseconds && m_rate > 0 && (hasSoundAhead() || !m_held.empty());
              done += 1000)
             advanceBy(std::min<std::int64_t>(milliseconds - done, 1000));
     }
     int ends() const { return m_ends; }
-    bool busy() const { return m_timeline.busy(); }
+    bool hasSoundAhead() const { return m_timeline.hasSoundAhead(); }
     void lose(const std::string& reason) {
         m_timeline.clear();
         m_held.clear();
@@ -129,16 +129,16 @@ private:
         for (std::size_t i = 0; i < buffer.size(); i += 2)
             m_held.push_back(buffer[i]);
         const auto heardNow = static_cast<std::size_t>(std::clamp<std::int64_t>(
-            heardTo - m_timeline.heardPoint(), 0, static_cast<std::int64_t>(m_held.size())));
-        std::vector<float>& heard = m_output.m_heard[m_name];
+            heardTo - m_timeline.playPoint(), 0, static_cast<std::int64_t>(m_held.size())));
+        std::vector<float>& heard = m_output.m_playPoint[m_name];
         heard.insert(heard.end(), m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(heardNow));
         m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(heardNow));
-        m_timeline.heard(m_timeline.heardPoint() + static_cast<std::int64_t>(heardNow), m_counting);
+        m_timeline.advancePlayPoint(m_timeline.playPoint() + static_cast<std::int64_t>(heardNow), m_counting);
     }
 
     // A cut on a lane that holds sound ahead: what it held is dropped and rendered again after the command.
     void takeBack() {
-        m_timeline.rewind(m_timeline.heardPoint());
+        m_timeline.rewind(m_timeline.playPoint());
         m_held.clear();
     }
 
@@ -195,13 +195,13 @@ void ManualAudio::advanceToAnEnd() {
 }
 
 int ManualAudio::sounding() const {
-    return static_cast<int>(
-        std::count_if(m_lanes.begin(), m_lanes.end(), [](const Lane* lane) { return lane->busy(); }));
+    return static_cast<int>(std::count_if(m_lanes.begin(), m_lanes.end(),
+                                          [](const Lane* lane) { return lane->hasSoundAhead(); }));
 }
 
 std::vector<float> ManualAudio::heard(const std::string& lane) const {
-    const auto found = m_heard.find(lane);
-    return found == m_heard.end() ? std::vector<float>{} : found->second;
+    const auto found = m_playPoint.find(lane);
+    return found == m_playPoint.end() ? std::vector<float>{} : found->second;
 }
 
 void ManualAudio::lose(const std::string& reason) {

@@ -43,5 +43,5 @@ private:
     friend class Lane;
 
     std::vector<Lane*> m_lanes;
-    std::map<std::string, std::vector<float>> m_heard;
+    std::map<std::string, std::vector<float>> m_playPoint;
 };

@@ -18,8 +18,8 @@ namespace {
 
 using Clock = PulseLaneHost::Clock;
 constexpr std::size_t FrameBytes = AudioSource::OutputChannels * sizeof(float);
-// The server's buffer: a second, at most 48000 frames (0.5 s at 96 kHz and above); requests of a quarter,
-// so that the program wakes seldom.
+// The server's buffer: a second, at most 48000 frames (0.5 s at 96 kHz, 0.25 s at 192 kHz); requests of a
+// quarter, so that the program wakes seldom.
 constexpr std::size_t MostBufferFrames = 48000;
 std::size_t bufferFrames(int rate) {
     return std::min<std::size_t>(rate, MostBufferFrames);
@@ -102,7 +102,7 @@ bool PulseLane::queue(AudioSource& source, std::uint64_t id, std::int64_t gapFra
     bool placed = false;
     bool sounding = false;
     placed = m_timeline.queue(source, id, gapFrames);
-    sounding = m_timeline.busy();
+    sounding = m_timeline.hasSoundAhead();
     m_quietFrom = -1;
     m_quietHeard = false;
     // With nothing playing the queued play starts at once, as a play does. A stream is never uncorked here
@@ -137,10 +137,10 @@ void PulseLane::setPaused(std::uint64_t id, bool paused) {
 }
 
 // Where the stream stands now, not at the last tick.
-std::int64_t PulseLane::heardFrames(std::uint64_t id) const {
+std::int64_t PulseLane::framesHeard(std::uint64_t id) const {
     const PulseLaneHost::Lock lock(m_output);
     const std::int64_t point = streamReady() && !m_output.lost() ? playPoint() : -1;
-    return point < 0 ? m_timeline.heardFrames(id) : m_timeline.heardFrames(id, point);
+    return point < 0 ? m_timeline.framesHeard(id) : m_timeline.framesHeard(id, point);
 }
 
 bool PulseLane::takeLoss(std::string& reason) {
@@ -273,15 +273,15 @@ std::int64_t PulseLane::playPoint() const {
     // From a cut until the server has answered for its write, the stream's latency is not known (a write at
     // the read point voids libpulse's count): for those few milliseconds it stands where the cut found it.
     if (m_timingStale)
-        return std::max(m_timeline.heardPoint(), m_cutPoint);
+        return std::max(m_timeline.playPoint(), m_cutPoint);
     if (pa_stream_get_latency(m_stream, &latency, &negative) < 0)
-        return m_timeline.heardPoint();
+        return m_timeline.playPoint();
     std::int64_t held = negative != 0 ? 0 : static_cast<std::int64_t>(latency * m_rate / PA_USEC_PER_SEC);
     const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
     if (!m_corked && m_playingAnswers > 0 && timing != nullptr && timing->playing != 0)
         held -= static_cast<std::int64_t>(pa_timeval_age(&timing->timestamp) * m_rate / PA_USEC_PER_SEC);
     const std::int64_t point = m_timeline.written() - std::max<std::int64_t>(held, 0);
-    return std::max({m_timeline.heardPoint(), point, m_corked ? m_corkPoint : 0});
+    return std::max({m_timeline.playPoint(), point, m_corked ? m_corkPoint : 0});
 }
 
 // The lane frame at the server's read point as its last timing told it: the sink has taken every frame
@@ -415,18 +415,18 @@ void PulseLane::resound() {
     if (!streamReady() || m_output.lost() || m_cutPending)
         return;
     std::int64_t depth = 0;
-    depth = m_timeline.written() - m_timeline.heardPoint();
+    depth = m_timeline.written() - m_timeline.playPoint();
     const auto refill = static_cast<std::size_t>(
         std::clamp<std::int64_t>(static_cast<std::int64_t>(bufferFrames(m_rate)) - depth, 0,
                                  static_cast<std::int64_t>(bufferFrames(m_rate))));
-    fill(refill * FrameBytes);
+    writeToStream(refill * FrameBytes);
     cork(false);
 }
 
 // Only what the sources have ready is written: a source decoding behind (the program was held, the disk or
 // the decoder is slow) is waited for instead of heard as a gap, until the server holds less than the dry
 // level; silence then keeps the stream going up to that level, and the source's sound follows it.
-void PulseLane::fill(std::size_t bytes) {
+void PulseLane::writeToStream(std::size_t bytes) {
     if (m_cutPending)
         return;
     m_behind = false;
@@ -501,9 +501,9 @@ void PulseLane::writable(pa_stream*, std::size_t bytes, void* self) {
     if (lane.m_output.lost())
         return;
     lane.m_lastAnswer = Clock::now();
-    lane.fill(bytes);
+    lane.writeToStream(bytes);
     bool sounds = false;
-    sounds = lane.m_timeline.busy();
+    sounds = lane.m_timeline.hasSoundAhead();
     if (sounds && !lane.m_cutPending)
         lane.cork(false);
 }
@@ -567,16 +567,16 @@ Clock::duration PulseLane::tick(Clock::time_point now) {
         cutWhenReady(now);
     // A source that was behind: what it has decoded since.
     if (m_behind)
-        fill(pa_stream_writable_size(m_stream));
+        writeToStream(pa_stream_writable_size(m_stream));
     const std::int64_t point = playPoint();
     bool sounding = false;
     bool empty = false;
     std::int64_t heard = 0;
     std::int64_t end = -1;
-    m_timeline.heard(point, m_listener);
-    sounding = m_timeline.busy();
+    m_timeline.advancePlayPoint(point, m_listener);
+    sounding = m_timeline.hasSoundAhead();
     empty = m_timeline.empty();
-    heard = m_timeline.heardPoint();
+    heard = m_timeline.playPoint();
     end = m_timeline.currentEnd();
     // The next moment something is to be heard: a play's end, a pause's silence.
     const auto untilHeard = [&](std::int64_t frame) -> Clock::duration {

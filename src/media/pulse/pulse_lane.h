@@ -42,7 +42,7 @@ public:
     bool move(std::uint64_t id, std::int64_t gapFrames) override;
     void stop(std::uint64_t id) override;
     void setPaused(std::uint64_t id, bool paused) override;
-    std::int64_t heardFrames(std::uint64_t id) const override;
+    std::int64_t framesHeard(std::uint64_t id) const override;
 
     // For the output, with the main loop's lock held.
     // The context is ready: the stream, when the lane wants one.
@@ -72,7 +72,7 @@ private:
     void cutWhenReady(PulseLaneHost::Clock::time_point now);
     void cut();
     void resound();
-    void fill(std::size_t bytes);
+    void writeToStream(std::size_t bytes);
     bool giveUp(bool overdue);
     void cork(bool corked);
     bool streamReady() const;

@@ -36,9 +36,9 @@ std::vector<AudioLane::Listener*> Mixer::loseAll() {
     return listeners;
 }
 
-bool Mixer::busy() const {
+bool Mixer::hasSoundAhead() const {
     return std::any_of(m_strips.begin(), m_strips.end(),
-                       [](const Strip& strip) { return strip.timeline->busy(); });
+                       [](const Strip& strip) { return strip.timeline->hasSoundAhead(); });
 }
 
 bool Mixer::mix(float* out, int frames) noexcept {
@@ -58,6 +58,6 @@ bool Mixer::mix(float* out, int frames) noexcept {
         }
     }
     for (const Strip& strip : m_strips)
-        strip.timeline->heard(strip.timeline->written(), *strip.listener);
+        strip.timeline->advancePlayPoint(strip.timeline->written(), *strip.listener);
     return sounded;
 }

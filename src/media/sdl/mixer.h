@@ -22,7 +22,7 @@ public:
     // Drops the plays of every lane; returns the listeners of the lanes that held any.
     std::vector<AudioLane::Listener*> loseAll();
     // Some lane sounds, or is about to.
-    bool busy() const;
+    bool hasSoundAhead() const;
 
     // Fills `out` with `frames` stereo frames, every lane's sound added up, and tells the lanes the frames
     // are heard; returns whether any lane gave a frame.

@@ -166,9 +166,9 @@ void SdlAudioOutput::close() {
     m_device = 0;
 }
 
-bool SdlAudioOutput::busy() const {
+bool SdlAudioOutput::hasSoundAhead() const {
     const Guard guard(*this);
-    return m_mixer.busy();
+    return m_mixer.hasSoundAhead();
 }
 
 void SdlAudioOutput::watchOpening() {
@@ -200,7 +200,7 @@ void SdlAudioOutput::watch() {
     else if (lastCallback != 0 && now - lastCallback > StalledAfterNs)
         loseDevice("the sound server has taken no sound for " +
                    std::to_string((now - lastCallback) / 1'000'000) + " ms");
-    else if (!busy() && now - m_lastSoundNs.load() > m_idleClose.count() * 1'000'000)
+    else if (!hasSoundAhead() && now - m_lastSoundNs.load() > m_idleClose.count() * 1'000'000)
         close();
 }
 

@@ -36,7 +36,7 @@ public:
     // The SDL device is open (or opening).
     bool isOpen() const { return m_device != 0 || m_opening; }
     // Some lane sounds, or is about to.
-    bool busy() const;
+    bool hasSoundAhead() const;
 
 private:
     using SteadyClock = std::chrono::steady_clock;

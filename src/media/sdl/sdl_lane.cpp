@@ -65,7 +65,7 @@ void SdlLane::setPaused(std::uint64_t id, bool paused) {
     m_output.run();
 }
 
-std::int64_t SdlLane::heardFrames(std::uint64_t id) const {
+std::int64_t SdlLane::framesHeard(std::uint64_t id) const {
     const SdlLaneHost::Guard guard(m_output);
-    return m_timeline.heardFrames(id);
+    return m_timeline.framesHeard(id);
 }

@@ -21,7 +21,7 @@ public:
     bool move(std::uint64_t id, std::int64_t gapFrames) override;
     void stop(std::uint64_t id) override;
     void setPaused(std::uint64_t id, bool paused) override;
-    std::int64_t heardFrames(std::uint64_t id) const override;
+    std::int64_t framesHeard(std::uint64_t id) const override;
 
 private:
     SdlLaneHost& m_output;

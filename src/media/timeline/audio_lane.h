@@ -25,7 +25,7 @@ class AudioSource;
 //   stop() returns the lane never reads its source again.
 // - setPaused() pauses the current play with a short fade (its position stays at the end of the fade) and
 //   resumes it with a fade in.
-// - heardFrames() counts the frames of a play that have been heard so far (its own frames, from the frame
+// - framesHeard() counts the frames of a play that have been heard so far (its own frames, from the frame
 //   it was started at): the position a user hears, not what was handed out ahead of it.
 // - Ends: once the last frame of a play has been heard the listener's playEnded() runs with its id, on the
 //   output's own thread, within about 50 ms, once per play; a stopped play gives none. A play whose sound
@@ -53,5 +53,5 @@ public:
     virtual void stop(std::uint64_t id) = 0;
     // MediaFailure as play() when resuming needs a sound output that cannot be had.
     virtual void setPaused(std::uint64_t id, bool paused) = 0;
-    virtual std::int64_t heardFrames(std::uint64_t id) const = 0;
+    virtual std::int64_t framesHeard(std::uint64_t id) const = 0;
 };

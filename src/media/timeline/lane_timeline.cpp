@@ -67,14 +67,14 @@ struct LaneTimeline::Play {
     float gain(std::int64_t frame, std::size_t fadeFrames) const;
     std::int64_t levelChange(std::int64_t frame, std::size_t fadeFrames, bool& ramp) const;
     // Reads from the source into the ring up to play frame `until`, as far as ready.
-    void fill(std::int64_t until) noexcept;
+    void readSourceUpTo(std::int64_t until) noexcept;
     // Adds play frames from `rendered` on into `out`, for lane frames from `lane`, at most `frames`;
     // returns how many.
     std::size_t renderInto(float* out, std::size_t frames, std::int64_t lane,
                            std::size_t fadeFrames) noexcept;
     // The play frames heard once the lane is heard up to `lane`, and the span that is in.
     std::vector<Span>::const_iterator heardAt(std::int64_t lane, std::int64_t& frames) const;
-    void heardUpTo(std::int64_t lane) noexcept;
+    void advancePlayPoint(std::int64_t lane) noexcept;
     void rewindTo(std::int64_t lane, std::size_t fadeFrames) noexcept;
     bool finishedRendering() const { return end >= 0 || (holdAt >= 0 && rendered >= holdAt); }
     std::int64_t lastLane() const { return spans.empty() ? -1 : spans.back().laneEnd(); }
@@ -106,7 +106,7 @@ std::int64_t LaneTimeline::Play::levelChange(std::int64_t frame, std::size_t fad
     return edge;
 }
 
-void LaneTimeline::Play::fill(std::int64_t until) noexcept {
+void LaneTimeline::Play::readSourceUpTo(std::int64_t until) noexcept {
     while (source != nullptr && !done && readEnd < until) {
         // Frames older than the play point make room; a stream holding more than the history loses the
         // oldest, which only a rewind that far back would need.
@@ -134,7 +134,7 @@ std::size_t LaneTimeline::Play::renderInto(float* out, std::size_t frames, std::
     std::int64_t wanted = static_cast<std::int64_t>(frames);
     if (holdAt >= 0)
         wanted = std::min(wanted, std::max<std::int64_t>(holdAt - rendered, 0));
-    fill(rendered + wanted);
+    readSourceUpTo(rendered + wanted);
     const std::int64_t first = std::max(rendered, ringStart);
     const std::size_t count = static_cast<std::size_t>(std::clamp<std::int64_t>(readEnd - first, 0, wanted));
     // In runs that neither cross the ring's end nor a fade's edge: most of a play is at full level.
@@ -184,7 +184,7 @@ LaneTimeline::Play::heardAt(std::int64_t lane, std::int64_t& frames) const {
     return span;
 }
 
-void LaneTimeline::Play::heardUpTo(std::int64_t lane) noexcept {
+void LaneTimeline::Play::advancePlayPoint(std::int64_t lane) noexcept {
     auto span = spans.begin() + (heardAt(lane, heard) - spans.cbegin());
     // The span the play point is in stays, so that a rewind knows where it stands.
     if (span != spans.begin() && (span == spans.end() || span->lane >= lane))
@@ -248,7 +248,7 @@ void LaneTimeline::retire(std::unique_ptr<Play>& play) {
             play->fades.push_back(Play::Fade{play->rendered, true});
             play->holdAt = play->rendered + static_cast<std::int64_t>(m_fadeFrames);
         }
-        play->fill(play->holdAt);
+        play->readSourceUpTo(play->holdAt);
         play->holdAt = std::min(play->holdAt, play->readEnd);
         play->source = nullptr;
         play->end = -1;
@@ -351,25 +351,24 @@ void LaneTimeline::setPaused(std::uint64_t id, bool paused) {
     }
 }
 
-std::int64_t LaneTimeline::heardFrames(std::uint64_t id) const {
+std::int64_t LaneTimeline::framesHeard(std::uint64_t id) const {
     const Play* play = find(id);
     return play != nullptr ? play->heard : 0;
 }
 
-std::int64_t LaneTimeline::heardFrames(std::uint64_t id, std::int64_t frame) const {
+std::int64_t LaneTimeline::framesHeard(std::uint64_t id, std::int64_t frame) const {
     const Play* play = find(id);
     if (play == nullptr)
         return 0;
     frame = std::min(frame, m_written);
-    if (frame <= m_heard)
+    if (frame <= m_playPoint)
         return play->heard;
     std::int64_t heard = 0;
     play->heardAt(frame, heard);
     return heard;
 }
 
-// A play queued behind a paused one waits with it: it keeps nothing busy.
-bool LaneTimeline::busy() const {
+bool LaneTimeline::hasSoundAhead() const {
     if (!m_fading.empty())
         return true;
     return m_current && !(m_current->holdAt >= 0 && m_current->rendered >= m_current->holdAt);
@@ -402,7 +401,7 @@ std::size_t LaneTimeline::readyFrames(std::size_t frames) noexcept {
         std::int64_t wanted = ready - at;
         if (play.holdAt >= 0)
             wanted = std::min(wanted, std::max<std::int64_t>(play.holdAt - play.rendered, 0));
-        play.fill(play.rendered + wanted);
+        play.readSourceUpTo(play.rendered + wanted);
         const std::int64_t have = play.readEnd - std::max(play.rendered, play.ringStart);
         if (have < wanted && !play.done)
             ready = at + std::max<std::int64_t>(have, 0);
@@ -453,16 +452,16 @@ bool LaneTimeline::renderPart(float* out, std::size_t frames) noexcept {
     return sounded;
 }
 
-void LaneTimeline::heard(std::int64_t frame, AudioLane::Listener& listener) noexcept {
+void LaneTimeline::advancePlayPoint(std::int64_t frame, AudioLane::Listener& listener) noexcept {
     frame = std::min(frame, m_written);
-    if (frame <= m_heard)
+    if (frame <= m_playPoint)
         return;
-    m_heard = frame;
+    m_playPoint = frame;
     for (auto* play : {&m_current, &m_queued})
         if (*play)
-            (*play)->heardUpTo(frame);
+            (*play)->advancePlayPoint(frame);
     for (const auto& play : m_fading)
-        play->heardUpTo(frame);
+        play->advancePlayPoint(frame);
     for (auto& play : m_fading)
         if (play->finishedRendering() && play->lastLane() <= frame)
             bury(play);
@@ -478,7 +477,7 @@ void LaneTimeline::heard(std::int64_t frame, AudioLane::Listener& listener) noex
 }
 
 void LaneTimeline::rewind(std::int64_t frame) noexcept {
-    frame = std::clamp(frame, m_heard, m_written);
+    frame = std::clamp(frame, m_playPoint, m_written);
     for (auto* play : {&m_current, &m_queued})
         if (*play)
             (*play)->rewindTo(frame, m_fadeFrames);

@@ -28,13 +28,15 @@ class AudioSource;
 // - A rewind to a frame before a cut that the commands placed at the write point (not yet heard) moves the
 //   cut there: the cut play fades from the frame rendered next, a play the command started begins at it.
 //   So a stream's owner may give the commands first and decide afterwards where they take effect.
-// - heard(): a play whose last frame is at or before the play point has ended (listener.playEnded); its
+// - advancePlayPoint(): a play whose last frame is at or before the play point has ended
+// (listener.playEnded); its
 //   queued successor becomes the current play.
 // Fades are a function of the play's own frames, so what is rendered again after a rewind is the same
 // sound; a song that plays to its end gets none.
 //
 // Not thread-safe: the lane's owner calls it under its own guard, the commands from the event thread and
-// render(), heard() and rewind() from the output's thread. Only the commands allocate; nothing waits.
+// render(), advancePlayPoint() and rewind() from the output's thread. Only the commands allocate; nothing
+// waits.
 class LaneTimeline {
 public:
     // `historyFrames`: the most the stream may hold beyond its play point; `fadeFrames`: a cut's length.
@@ -50,11 +52,12 @@ public:
     void stop(std::uint64_t id);
     void setPaused(std::uint64_t id, bool paused);
     // The play's own frames heard so far (0 for a play not known or not yet heard).
-    std::int64_t heardFrames(std::uint64_t id) const;
-    // The same once the lane is heard up to `frame` (at least what heard() was last told).
-    std::int64_t heardFrames(std::uint64_t id, std::int64_t frame) const;
-    // Some play is neither paused nor ended, or a fade still sounds; one queued behind a paused play waits.
-    bool busy() const;
+    std::int64_t framesHeard(std::uint64_t id) const;
+    // The same once the lane is heard up to `frame` (at least the play point).
+    std::int64_t framesHeard(std::uint64_t id, std::int64_t frame) const;
+    // Some play is neither paused nor ended, or a fade still sounds, so frames to come hold sound; one queued
+    // behind a paused play waits with it and counts for nothing.
+    bool hasSoundAhead() const;
     // No play is held at all.
     bool empty() const;
     // How many of the next `frames` lane frames render without a sounding play running short of its
@@ -70,10 +73,10 @@ public:
     // and moves the write point on. Returns whether any play gave a frame.
     bool render(float* out, std::size_t frames) noexcept;
     std::int64_t written() const { return m_written; }
-    std::int64_t heardPoint() const { return m_heard; }
+    std::int64_t playPoint() const { return m_playPoint; }
     // The stream has played every frame before `frame` (at most written(); a smaller value than before
     // changes nothing).
-    void heard(std::int64_t frame, AudioLane::Listener& listener) noexcept;
+    void advancePlayPoint(std::int64_t frame, AudioLane::Listener& listener) noexcept;
     // The stream dropped what it held from `frame` on (from the play point up to the write point).
     void rewind(std::int64_t frame) noexcept;
 
@@ -92,7 +95,7 @@ private:
     const std::size_t m_historyFrames;
     const std::size_t m_fadeFrames;
     std::int64_t m_written = 0;
-    std::int64_t m_heard = 0;
+    std::int64_t m_playPoint = 0;
     // The lane frame after the last play that ended, for a queue() that comes after it: -1 for none.
     std::int64_t m_lastEnd = -1;
     std::unique_ptr<Play> m_current;

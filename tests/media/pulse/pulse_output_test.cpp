@@ -97,7 +97,7 @@ void start(AudioLane& lane, AudioSource& source, std::uint64_t id, bool fadeIn =
 // The same, and waits until 300 ms of it have been heard.
 bool startHeard(AudioLane& lane, AudioSource& source, std::uint64_t id) {
     start(lane, source, id);
-    return runEventLoopUntil([&] { return lane.heardFrames(id) > 44100 * 3 / 10; }, 3000);
+    return runEventLoopUntil([&] { return lane.framesHeard(id) > 44100 * 3 / 10; }, 3000);
 }
 
 struct ServerSetup {
@@ -253,14 +253,14 @@ TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
             Listener listener;
             const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
             const auto heardWithin = [&](std::uint64_t id, std::int64_t beyond) {
-                return runEventLoopUntil([&] { return lane->heardFrames(id) > beyond; }, 3000);
+                return runEventLoopUntil([&] { return lane->framesHeard(id) > beyond; }, 3000);
             };
             start(*lane, song, 1);
             if (!heardWithin(1, frames(1000))) {
                 misses.add("the song was not heard");
                 return misses.text();
             }
-            pausedAt = lane->heardFrames(1);
+            pausedAt = lane->framesHeard(1);
             const Clock::time_point pausing = Clock::now();
             lane->setPaused(1, true);
             runEventLoopFor(1000);
@@ -270,14 +270,14 @@ TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
                 misses.add("the resume was not heard");
                 return misses.text();
             }
-            seekedFrom = lane->heardFrames(1);
+            seekedFrom = lane->framesHeard(1);
             moved = std::make_unique<CounterSource>(0, frames(20000), seekedFrom + seekBy);
             start(*lane, *moved, 2, true);
             if (!heardWithin(2, frames(1000))) {
                 misses.add("the seek was not heard");
                 return misses.text();
             }
-            stoppedAt = seekedFrom + seekBy + lane->heardFrames(2);
+            stoppedAt = seekedFrom + seekBy + lane->framesHeard(2);
             lane->stop(2);
             runEventLoopFor(1000);
             start(*lane, after, 3);
@@ -345,7 +345,7 @@ TEST_P(PulseOutputTest, NoDropoutUnderLoadOrAStoppedProgram) {
             Listener listener;
             const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
             start(*lane, song, 1);
-            ASSERT_TRUE(runEventLoopUntil([&] { return lane->heardFrames(1) > frames(2000); }, 4000));
+            ASSERT_TRUE(runEventLoopUntil([&] { return lane->framesHeard(1) > frames(2000); }, 4000));
             stopThisProgramFor(300);
             ASSERT_TRUE(runEventLoopUntil([&] { return listener.ended(1); }, 8000));
             EXPECT_TRUE(listener.losses().empty());
@@ -379,7 +379,7 @@ TEST_P(PulseOutputTest, AProgramHeldLongIsNotTakenForALostServer) {
     {
         SongOnTheList playing;
         ASSERT_TRUE(startHeard(*playing.lane, playing.song, 1));
-        heldAt = playing.lane->heardFrames(1);
+        heldAt = playing.lane->framesHeard(1);
         stopThisProgramFor(1500);
         runEventLoopFor(1000);
         EXPECT_TRUE(playing.listener.losses().empty()) << playing.listener.losses().front();
@@ -683,7 +683,7 @@ TEST_P(PulseOutputTest, AServerStalledForLessThanItsBufferIsNotLost) {
             const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
             start(*lane, song, 1);
             if (soundBegun) {
-                ASSERT_TRUE(runEventLoopUntil([&] { return lane->heardFrames(1) > 0; }, 3000));
+                ASSERT_TRUE(runEventLoopUntil([&] { return lane->framesHeard(1) > 0; }, 3000));
             }
             server.signal(SIGSTOP);
             runEventLoopFor(900);
@@ -759,13 +759,13 @@ TEST_P(PulseOutputTest, OneStreamFailingLeavesTheOtherPlaying) {
             failing.rateFor(768000, false);
             EXPECT_THROW(failing.play(again, 3, false), MediaFailure) << test.name;
         }
-        const std::int64_t otherHeard = other.heardFrames(otherId);
+        const std::int64_t otherHeard = other.framesHeard(otherId);
         EXPECT_TRUE(
-            runEventLoopUntil([&] { return other.heardFrames(otherId) > otherHeard + frames(500); }, 3000))
+            runEventLoopUntil([&] { return other.framesHeard(otherId) > otherHeard + frames(500); }, 3000))
             << test.name << ": the other plays on";
         EXPECT_TRUE(otherListener.losses().empty()) << test.name << ": " << otherListener.losses().front();
         start(failing, again, 4);
-        EXPECT_TRUE(runEventLoopUntil([&] { return failing.heardFrames(4) > frames(300); }, 3000))
+        EXPECT_TRUE(runEventLoopUntil([&] { return failing.framesHeard(4) > frames(300); }, 3000))
             << test.name << ": the next play";
         EXPECT_EQ(server.streams(), 2) << test.name;
     }
@@ -780,7 +780,7 @@ TEST_P(PulseOutputTest, AKilledServerIsToldAndTheNextPlaySoundsOnANewOne) {
     ASSERT_TRUE(runEventLoopUntil([&] { return !playing.listener.losses().empty(); }, 3000))
         << "no loss told";
     EXPECT_EQ(playing.listener.losses().size(), 1u);
-    EXPECT_EQ(playing.lane->heardFrames(1), 0) << "the lane holds no play";
+    EXPECT_EQ(playing.lane->framesHeard(1), 0) << "the lane holds no play";
     ASSERT_TRUE(server.start()) << server.reason();
     expectSoundsWhole(server, *playing.lane, playing.listener, 2);
     EXPECT_EQ(playing.listener.losses().size(), 1u);
@@ -807,7 +807,7 @@ TEST(ChosenOutput, PlaysThroughThePulseServerUnlessSdlsTestDriverIsNamed) {
         Listener listener;
         const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
         start(*lane, song, 1);
-        EXPECT_TRUE(runEventLoopUntil([&] { return lane->heardFrames(1) > 4410; }, 3000));
+        EXPECT_TRUE(runEventLoopUntil([&] { return lane->framesHeard(1) > 4410; }, 3000));
         const std::vector<SinkInput> inputs = sinkInputs(server);
         EXPECT_EQ(static_cast<int>(inputs.size()), test.streams) << (test.driver ? test.driver : "no driver");
         if (test.streams > 0) {

@@ -1,5 +1,5 @@
-#include "media/timeline/lane_timeline.h"
 #include "media/sdl/mixer.h"
+#include "media/timeline/lane_timeline.h"
 #include "support/counter_source.h"
 
 #include <gtest/gtest.h>
@@ -110,13 +110,13 @@ TEST(Mixer, PausedRemovedAndLostLanes) {
     paused.timeline.play(second, 2, false);
     paused.timeline.setPaused(2, true);
     stream.run(2, 256);
-    EXPECT_TRUE(stream.mixer.busy());
+    EXPECT_TRUE(stream.mixer.hasSoundAhead());
     playing.timeline.setPaused(1, true);
     stream.run(1, 256);
-    EXPECT_FALSE(stream.mixer.busy()) << "both paused once the fade is out";
+    EXPECT_FALSE(stream.mixer.hasSoundAhead()) << "both paused once the fade is out";
     EXPECT_FALSE(stream.run(1, 256));
     playing.timeline.setPaused(1, false);
-    EXPECT_TRUE(stream.mixer.busy());
+    EXPECT_TRUE(stream.mixer.hasSoundAhead());
 
     stream.mixer.remove(playing.timeline);
     EXPECT_FALSE(stream.run(1, 256)) << "the removed lane is not mixed";

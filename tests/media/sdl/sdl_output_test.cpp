@@ -57,7 +57,7 @@ std::pair<std::int64_t, std::int64_t> firstPlain(const std::vector<float>& heard
 }
 
 bool heardAtLeast(const AudioLane& lane, std::uint64_t id, std::int64_t frames) {
-    return runEventLoopUntil([&] { return lane.heardFrames(id) >= frames; }, WaitMs);
+    return runEventLoopUntil([&] { return lane.framesHeard(id) >= frames; }, WaitMs);
 }
 
 // For each interval of the song list, two plays queued one after the other: between the first one's last
@@ -125,16 +125,16 @@ TEST(SdlOutput, CutsFadeOverAFewMillisecondsAndAnEndDoesNot) {
         lane->play(stopped, 1, false);
         ASSERT_TRUE(heardAtLeast(*lane, 1, Rate / 10));
         lane->stop(1);
-        ASSERT_TRUE(runEventLoopUntil([&] { return !output.busy(); }, WaitMs));
+        ASSERT_TRUE(runEventLoopUntil([&] { return !output.hasSoundAhead(); }, WaitMs));
         lane->play(paused, 2, false);
         ASSERT_TRUE(heardAtLeast(*lane, 2, Rate / 10));
         lane->setPaused(2, true);
-        ASSERT_TRUE(runEventLoopUntil([&] { return !output.busy(); }, WaitMs));
+        ASSERT_TRUE(runEventLoopUntil([&] { return !output.hasSoundAhead(); }, WaitMs));
         runEventLoopFor(50);
         lane->setPaused(2, false);
         ASSERT_TRUE(heardAtLeast(*lane, 2, Rate / 5));
         lane->stop(2);
-        ASSERT_TRUE(runEventLoopUntil([&] { return !output.busy(); }, WaitMs));
+        ASSERT_TRUE(runEventLoopUntil([&] { return !output.hasSoundAhead(); }, WaitMs));
         lane->play(ending, 3, false);
         ASSERT_TRUE(runEventLoopUntil([&] { return recorder.hasEnded(3); }, WaitMs));
     }
@@ -199,7 +199,7 @@ TEST(SdlOutput, APausedPlayResumedAfterTheIdleCloseGoesOnAtOnce) {
             lane->setPaused(1, true);
             ASSERT_TRUE(runEventLoopUntil([&] { return !output.isOpen(); }, WaitMs));
             ASSERT_TRUE(SdlDevices::settle(std::chrono::milliseconds(WaitMs)));
-            pausedAt = lane->heardFrames(1);
+            pausedAt = lane->framesHeard(1);
             lane->setPaused(1, false);
             EXPECT_TRUE(output.isOpen());
             ASSERT_TRUE(heardAtLeast(*lane, 1, pausedAt + Rate / 10));

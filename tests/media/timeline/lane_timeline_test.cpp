@@ -57,7 +57,7 @@ struct Stream {
             timeline.render(buffer.data(), chunk);
             for (std::size_t i = 0; i < chunk; ++i)
                 heard.push_back(buffer[2 * i]);
-            timeline.heard(timeline.written(), listener);
+            timeline.advancePlayPoint(timeline.written(), listener);
         }
     }
 };
@@ -90,7 +90,7 @@ TEST(LaneTimeline, APlayIsHeardWholeAndEndsOnceItsLastFrameIsHeard) {
         stream.run(1500, chunk);
         EXPECT_EQ(placeOf(stream.heard, song, 1000), std::make_pair(std::int64_t{0}, std::int64_t{1000}));
         EXPECT_EQ(stream.listener.ended, std::vector<std::uint64_t>{1});
-        EXPECT_EQ(stream.timeline.heardFrames(1), 0) << "an ended play is no longer held";
+        EXPECT_EQ(stream.timeline.framesHeard(1), 0) << "an ended play is no longer held";
         EXPECT_TRUE(stream.timeline.empty());
     }
 }
@@ -193,7 +193,7 @@ TEST(LaneTimeline, StopFadesOutFromTheWritePointAndReadsTheSourceNoMore) {
         ASSERT_EQ(stream.heard[i], 0.0f) << i;
     EXPECT_TRUE(stream.listener.ended.empty()) << "a stopped play gives no end";
     EXPECT_TRUE(stream.timeline.empty());
-    EXPECT_FALSE(stream.timeline.busy());
+    EXPECT_FALSE(stream.timeline.hasSoundAhead());
 }
 
 TEST(LaneTimeline, PauseHoldsAfterAFadeAndResumeGoesOnFromThereWithAFadeIn) {
@@ -203,8 +203,8 @@ TEST(LaneTimeline, PauseHoldsAfterAFadeAndResumeGoesOnFromThereWithAFadeIn) {
     stream.run(300, 100);
     stream.timeline.setPaused(1, true);
     stream.run(500, 100);
-    EXPECT_EQ(stream.timeline.heardFrames(1), 300 + static_cast<std::int64_t>(Fade));
-    EXPECT_FALSE(stream.timeline.busy());
+    EXPECT_EQ(stream.timeline.framesHeard(1), 300 + static_cast<std::int64_t>(Fade));
+    EXPECT_FALSE(stream.timeline.hasSoundAhead());
     for (std::size_t i = 300 + Fade; i < 800; ++i)
         ASSERT_EQ(stream.heard[i], 0.0f) << i;
     stream.timeline.setPaused(1, false);
@@ -214,7 +214,7 @@ TEST(LaneTimeline, PauseHoldsAfterAFadeAndResumeGoesOnFromThereWithAFadeIn) {
         EXPECT_FLOAT_EQ(stream.heard[800 + i], song.value(300 + static_cast<std::int64_t>(Fade + i)) * level)
             << i;
     }
-    EXPECT_EQ(stream.timeline.heardFrames(1), 300 + static_cast<std::int64_t>(Fade) + 100);
+    EXPECT_EQ(stream.timeline.framesHeard(1), 300 + static_cast<std::int64_t>(Fade) + 100);
 }
 
 TEST(LaneTimeline, APlayFadesInOnlyWhenAsked) {
@@ -253,13 +253,13 @@ TEST(LaneTimeline, ARewindRendersTheSameSoundAgain) {
                 stream.push_back(buffer[2 * i]);
             const std::int64_t command = commands.empty() ? INT64_MAX : commands.front();
             const std::int64_t playPoint = std::max<std::int64_t>(timeline.written() - lag, 0);
-            timeline.heard(std::min(playPoint, command), listener);
-            if (timeline.heardPoint() == command) {
+            timeline.advancePlayPoint(std::min(playPoint, command), listener);
+            if (timeline.playPoint() == command) {
                 dropFrom(command);
                 timeline.setPaused(1, command == PauseAt);
                 commands.erase(commands.begin());
             } else if (rewindEvery > 0 && step % rewindEvery == 0) {
-                dropFrom(timeline.heardPoint());
+                dropFrom(timeline.playPoint());
             }
         }
         stream.resize(9000);
@@ -306,7 +306,7 @@ TEST(LaneTimeline, ARewindMovesTheCommandsCutBackToIt) {
         timeline.play(song, 1, false);
         std::vector<float> out(2 * Ahead);
         timeline.render(out.data(), Ahead);
-        timeline.heard(PlayPoint, listener);
+        timeline.advancePlayPoint(PlayPoint, listener);
         if (seek) {
             timeline.stop(1);
             timeline.play(moved, 2, false);
@@ -321,8 +321,8 @@ TEST(LaneTimeline, ARewindMovesTheCommandsCutBackToIt) {
             EXPECT_LT(cut, song.value(PlayPoint + i)) << i;
         }
         EXPECT_EQ(out[2 * Fade], seek ? moved.value(Fade) : 0.0f);
-        timeline.heard(PlayPoint + Ahead, listener);
-        EXPECT_EQ(timeline.heardFrames(seek ? 2 : 1),
+        timeline.advancePlayPoint(PlayPoint + Ahead, listener);
+        EXPECT_EQ(timeline.framesHeard(seek ? 2 : 1),
                   seek ? Ahead : PlayPoint + static_cast<std::int64_t>(Fade));
     }
 }
