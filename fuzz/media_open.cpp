@@ -59,6 +59,9 @@ private:
         bool queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) override {
             return m_timeline.queue(source, id, gapFrames);
         }
+        bool move(std::uint64_t id, std::int64_t gapFrames) override {
+            return m_timeline.move(id, gapFrames);
+        }
         void stop(std::uint64_t id) override { m_timeline.stop(id); }
         void setPaused(std::uint64_t id, bool paused) override { m_timeline.setPaused(id, paused); }
         std::int64_t framesHeard(std::uint64_t id) const override { return m_timeline.framesHeard(id); }
