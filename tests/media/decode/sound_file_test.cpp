@@ -49,7 +49,7 @@ TEST(SoundFile, ReadsEachSampleAsLibsndfilesFloat) {
     TempDir dir;
     const struct {
         const char* name;
-        WavSpec spec;
+        WavSpec layout;
     } cases[] = {
         {"stereo-16.wav", {44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16}},
         {"mono-16.wav", {48000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16}},
@@ -62,14 +62,14 @@ TEST(SoundFile, ReadsEachSampleAsLibsndfilesFloat) {
     };
     for (const auto& c : cases) {
         const std::string file = dir.file(c.name);
-        writeShortSamples(file, everyShort(c.spec.channels), c.spec);
+        writeShortSamples(file, everyShort(c.layout.channels), c.layout);
         SCOPED_TRACE(c.name);
         const std::vector<float> expected = libraryFloats(file);
         ASSERT_FALSE(expected.empty()) << c.name;
         EXPECT_EQ(soundFileFloats(file, 0), expected) << c.name;
         const std::int64_t from = 4321;
         EXPECT_EQ(soundFileFloats(file, from),
-                  std::vector<float>(expected.begin() + from * c.spec.channels, expected.end()))
+                  std::vector<float>(expected.begin() + from * c.layout.channels, expected.end()))
             << c.name << " from frame " << from;
     }
 }
