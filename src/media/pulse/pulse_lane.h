@@ -34,7 +34,7 @@ public:
     PulseLane(const PulseLane&) = delete;
     PulseLane& operator=(const PulseLane&) = delete;
 
-    // play() plays at the rate that the last rateFor() gave.
+    // What the lane plays (pulse_lane_sound.cpp). play() plays at the rate that the last rateFor() gave.
     int rateFor(int fileRate, bool queued) const override;
     void play(AudioSource& source, std::uint64_t id, bool fadeIn) override;
     bool queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) override;
@@ -44,7 +44,7 @@ public:
     void setPaused(std::uint64_t id, bool paused) override;
     std::int64_t framesHeard(std::uint64_t id) const override;
 
-    // For the output, with the main loop's lock held.
+    // For the output, with the main loop's lock held: the stream's life (pulse_lane_stream.cpp).
     // The context is ready: the stream, when the lane wants one.
     void contextReady();
     // Main loop thread: the play point, the server's answers, the cork after a pause, the idle close.
@@ -62,31 +62,41 @@ public:
     Listener& listener() const { return m_listener; }
 
 private:
+    // The stream's life (pulse_lane_stream.cpp).
     // MediaFailure when the server cannot have the lane's stream.
     void want(int rate);
     // The stream at m_rate: why it cannot be had (a rate beyond any the server plays), empty when it can.
     std::string openStream();
     void fail(const std::string& reason);
     void closeStream();
-    void cutSoon();
-    void cutWhenReady(PulseLaneHost::Clock::time_point now);
-    void cut();
-    void resound();
-    void writeToStream(std::size_t bytes);
     bool giveUp(bool overdue);
     void cork(bool corked);
     bool streamReady() const;
     std::int64_t playPoint() const;
     std::int64_t readPoint() const;
-
+    // The tick's end once the stream holds only silence from a frame that has been heard: the cork after a
+    // pause, the idle close.
+    PulseLaneHost::Clock::duration quietTick(PulseLaneHost::Clock::time_point now,
+                                             PulseLaneHost::Clock::duration seldom, bool empty);
     static void streamChanged(pa_stream* stream, void* self);
-    static void writable(pa_stream* stream, std::size_t bytes, void* self);
     static void timingAnswered(pa_stream* stream, void* self);
-    static void timedForCut(pa_stream* stream, int success, void* self);
     static void serverAnswered(pa_context* context, const pa_server_info* info, void* self);
     static void timingAfterCut(pa_stream* stream, int success, void* self);
     void dropTimingAsk();
     static void timingAsked(pa_stream* stream, int success, void* self);
+
+    // What it plays (pulse_lane_sound.cpp).
+    void cutSoon();
+    void cutWhenReady(PulseLaneHost::Clock::time_point now);
+    void cut();
+    void resound();
+    void writeToStream(std::size_t bytes);
+    // The tick once the server has been looked after (`seldom`: when it is next to be asked): the cut, the
+    // refill of a source that was behind, the play point, and when something is next heard.
+    PulseLaneHost::Clock::duration soundTick(PulseLaneHost::Clock::time_point now,
+                                             PulseLaneHost::Clock::duration seldom);
+    static void timedForCut(pa_stream* stream, int success, void* self);
+    static void writable(pa_stream* stream, std::size_t bytes, void* self);
 
     PulseLaneHost& m_output;
     const std::string m_name;

@@ -1,6 +1,7 @@
+// The pulse lane's stream: its life from open to close, the server's answers and the liveness checks, the
+// play point, the cork and the idle close.
 #include "media/pulse/pulse_lane.h"
-
-#include "media/timeline/audio_source.h"
+#include "media/pulse/pulse_lane_shared.h"
 #include "media/timeline/pause_limit.h"
 #include "toolkit/failure.h"
 
@@ -16,28 +17,8 @@
 
 namespace {
 
-using Clock = PulseLaneHost::Clock;
-constexpr std::size_t FrameBytes = AudioSource::OutputChannels * sizeof(float);
-// The server's buffer: a second, at most 48000 frames (0.5 s at 96 kHz, 0.25 s at 192 kHz); requests of a
-// quarter, so that the program wakes seldom.
-constexpr std::size_t MostBufferFrames = 48000;
-std::size_t bufferFrames(int rate) {
-    return std::min<std::size_t>(rate, MostBufferFrames);
-}
-// What the stream may hold beyond the play point: its buffer, and as much again written after a cut before
-// the server's request for it is counted.
-constexpr std::size_t HistoryFrames = 2 * MostBufferFrames + 8192;
-constexpr std::size_t FadeFrames = 256;
-// A source behind is waited for while the server holds more than this; then silence keeps the stream going.
-constexpr int DryMs = 100;
-// A cut waits, before the server's buffer is dropped, until the sound that follows it has this much decoded
-// (more than the dry level, so that it is not padded with silence at once). Its commands are given a moment
-// to come together (a seek is a stop and a play). A stream that plays waits as long as it holds sound; one
-// that is silent (corked) for this long at most, then a source that hangs is heard as silence.
-constexpr int CutReadyMs = 250;
-constexpr auto CutSettle = std::chrono::milliseconds(3);
-constexpr auto CutPoll = std::chrono::milliseconds(5);
-constexpr auto SilentCutWait = std::chrono::milliseconds(200);
+using namespace pulse_lane;
+
 // A stream is ready within milliseconds. A playing stream hears from the server at each request; one that
 // heard nothing for a little longer asks for the timing, which the server answers within milliseconds, and
 // gives the server up when the answer has not come within the host's SilenceLimit: a stall that the buffer
@@ -49,99 +30,9 @@ constexpr auto TimingAge = std::chrono::milliseconds(1000);
 constexpr auto DoubtTick = std::chrono::milliseconds(10);
 // A stream just uncorked starts playing within a cycle of the server's.
 constexpr auto SettleLimit = std::chrono::milliseconds(500);
-// Ticks: while a stream connects or a sound starts; a few milliseconds after a frame is due to be heard;
-// otherwise when the server is next to be asked or given up.
-constexpr auto OftenTick = std::chrono::milliseconds(20);
-constexpr auto EndSlack = std::chrono::milliseconds(5);
-constexpr auto SeldomTick = std::chrono::milliseconds(500);
 constexpr auto IdleClose = std::chrono::milliseconds(LongestPauseMs + 500);
 
-void forget(pa_operation* operation) {
-    if (operation != nullptr)
-        pa_operation_unref(operation);
-}
-
 } // namespace
-
-PulseLane::PulseLane(PulseLaneHost& output, std::string name, std::string applicationId, Listener& listener)
-    : m_output(output), m_name(std::move(name)), m_applicationId(std::move(applicationId)),
-      m_listener(listener), m_timeline(HistoryFrames, FadeFrames) {
-    m_output.attach(*this);
-}
-
-PulseLane::~PulseLane() {
-    const PulseLaneHost::Lock lock(m_output);
-    closeStream();
-    m_output.detach(*this);
-}
-
-int PulseLane::rateFor(int fileRate, bool queued) const {
-    const PulseLaneHost::Lock lock(m_output);
-    m_nextRate = queued && m_rate != 0 ? m_rate : fileRate;
-    return m_nextRate;
-}
-
-void PulseLane::play(AudioSource& source, std::uint64_t id, bool fadeIn) {
-    const PulseLaneHost::Lock lock(m_output);
-    {
-        // A loss not told yet was about the plays this one cuts.
-        m_lossPending = false;
-    }
-    if (m_output.lost() || (m_stream != nullptr && m_rate != m_nextRate))
-        closeStream();
-    want(m_nextRate);
-    m_timeline.play(source, id, fadeIn);
-    cutSoon();
-}
-
-bool PulseLane::queue(AudioSource& source, std::uint64_t id, std::int64_t gapFrames) {
-    const PulseLaneHost::Lock lock(m_output);
-    if (m_output.lost())
-        closeStream();
-    want(m_rate != 0 ? m_rate : m_nextRate);
-    bool placed = false;
-    bool sounding = false;
-    placed = m_timeline.queue(source, id, gapFrames);
-    sounding = m_timeline.hasSoundAhead();
-    m_quietFrom = -1;
-    m_quietHeard = false;
-    // With nothing playing the queued play starts at once, as a play does. A stream is never uncorked here
-    // before its sound is written: the server would play on from nothing and drop the first frames.
-    if (sounding && m_corked)
-        cutSoon();
-    return placed;
-}
-
-bool PulseLane::move(std::uint64_t id, std::int64_t gapFrames) {
-    const PulseLaneHost::Lock lock(m_output);
-    return m_timeline.move(id, gapFrames);
-}
-
-void PulseLane::stop(std::uint64_t id) {
-    const PulseLaneHost::Lock lock(m_output);
-    m_timeline.stop(id);
-    if (streamReady() && !m_output.lost())
-        cutSoon();
-}
-
-void PulseLane::setPaused(std::uint64_t id, bool paused) {
-    const PulseLaneHost::Lock lock(m_output);
-    if (!paused) {
-        if (m_output.lost())
-            closeStream();
-        want(m_rate != 0 ? m_rate : m_lastRate != 0 ? m_lastRate : m_nextRate);
-    }
-    m_timeline.setPaused(id, paused);
-    if ((streamReady() && !m_output.lost()) || !paused)
-        cutSoon();
-}
-
-// Where the stream stands now, not at the last tick.
-std::int64_t PulseLane::framesHeard(std::uint64_t id) const {
-    const PulseLaneHost::Lock lock(m_output);
-    const std::int64_t point = streamReady() && !m_output.lost() ? playPoint() : -1;
-    return point < 0 ? m_timeline.framesHeard(id) : m_timeline.framesHeard(id, point);
-}
 
 bool PulseLane::takeLoss(std::string& reason) {
     if (!m_lossPending)
@@ -315,76 +206,6 @@ void PulseLane::cork(bool corked) {
     }
 }
 
-// The commands are on the timeline at its write point; the server plays on what it holds until the sound that
-// follows them is ready (see cutWhenReady()).
-void PulseLane::cutSoon() {
-    const Clock::time_point now = Clock::now();
-    if (!m_cutPending)
-        m_cutSince = now;
-    m_cutPending = true;
-    m_cutTimed = false;
-    m_lastCommand = now;
-    m_quietFrom = -1;
-    m_quietHeard = false;
-    m_output.tickIn(CutSettle);
-}
-
-// Main loop thread: the cut once the sound after it has been decoded, or once waiting longer would be heard.
-// The stream goes on playing meanwhile, so a slow decoder costs time before the cut and no silence after it.
-void PulseLane::cutWhenReady(Clock::time_point now) {
-    if (!streamReady() || m_output.lost() || now - m_lastCommand < CutSettle)
-        return;
-    const auto need = static_cast<std::size_t>(m_rate) * CutReadyMs / 1000;
-    const std::int64_t point = playPoint();
-    bool ready = false;
-    std::int64_t held = 0;
-    ready = m_timeline.readyFrames(need) == need;
-    held = m_timeline.written() - point;
-    const bool overdue = m_corked ? now - m_cutSince > SilentCutWait
-                                  : held <= static_cast<std::int64_t>(m_rate) * DryMs / 1000;
-    if (!ready && !overdue)
-        return;
-    // The cut lands at the read point, so it is taken from an answer of the server's just before.
-    if (!std::exchange(m_cutTimed, false)) {
-        if (m_cutAsk == nullptr)
-            m_cutAsk = pa_stream_update_timing_info(m_stream, &PulseLane::timedForCut, this);
-        if (m_cutAsk != nullptr)
-            return;
-    }
-    m_cutPending = false;
-    cut();
-    resound();
-}
-
-void PulseLane::timedForCut(pa_stream*, int, void* self) {
-    auto& lane = *static_cast<PulseLane*>(self);
-    pa_operation_unref(lane.m_cutAsk);
-    lane.m_cutAsk = nullptr;
-    timingAnswered(nullptr, self);
-    if (!lane.m_cutPending)
-        return;
-    lane.m_cutTimed = true;
-    lane.cutWhenReady(Clock::now());
-}
-
-// The cut's sound goes over what the stream holds, from the server's read point on, in one write, and
-// nothing is corked: pipewire-pulse corks and uncorks at its graph cycles, so that a cut by cork may leave
-// a cycle of silence, and a PulseAudio sink that rewinds takes back what it mixed ahead either way.
-// PulseAudio, which does a client's requests in their order, first drops what the stream held beyond that
-// write; pipewire-pulse holds nothing beyond a write at its read point, and may drop a write that follows
-// its flush. The timeline's rewind moves the commands' cut to the read point, so that what the sink took
-// before it is heard once and the fade follows it.
-void PulseLane::cut() {
-    const std::int64_t point = readPoint();
-    m_cutPoint = playPoint();
-    m_timingStale = true;
-    dropTimingAsk();
-    if (m_flushesInOrder)
-        forget(pa_stream_flush(m_stream, nullptr, nullptr));
-    m_writeAtRead = true;
-    m_timeline.rewind(point);
-}
-
 void PulseLane::serverAnswered(pa_context*, const pa_server_info* info, void* self) {
     auto& lane = *static_cast<PulseLane*>(self);
     pa_operation_unref(lane.m_serverAsk);
@@ -407,76 +228,6 @@ void PulseLane::dropTimingAsk() {
     m_timingAsk = nullptr;
 }
 
-// After a command: the buffer filled again as deep as it was before the cut, and the stream sounding once
-// the new sound has begun.
-void PulseLane::resound() {
-    m_quietFrom = -1;
-    m_quietHeard = false;
-    if (!streamReady() || m_output.lost() || m_cutPending)
-        return;
-    std::int64_t depth = 0;
-    depth = m_timeline.written() - m_timeline.playPoint();
-    const auto refill = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(bufferFrames(m_rate)) - depth, 0,
-                                 static_cast<std::int64_t>(bufferFrames(m_rate))));
-    writeToStream(refill * FrameBytes);
-    cork(false);
-}
-
-// Only what the sources have ready is written: a source decoding behind (the program was held, the disk or
-// the decoder is slow) is waited for instead of heard as a gap, until the server holds less than the dry
-// level; silence then keeps the stream going up to that level, and the source's sound follows it.
-void PulseLane::writeToStream(std::size_t bytes) {
-    if (m_cutPending)
-        return;
-    m_behind = false;
-    std::int64_t held = 0;
-    {
-        const std::int64_t point = playPoint();
-        held = m_timeline.written() - point;
-    }
-    const auto dry = static_cast<std::int64_t>(m_rate) * DryMs / 1000;
-    while (bytes >= FrameBytes) {
-        void* data = nullptr;
-        std::size_t size = bytes;
-        if (pa_stream_begin_write(m_stream, &data, &size) < 0 || data == nullptr)
-            return;
-        size = std::min(size, bytes) / FrameBytes * FrameBytes;
-        if (size == 0) {
-            pa_stream_cancel_write(m_stream);
-            return;
-        }
-        std::size_t frames = size / FrameBytes;
-        const std::size_t ready = m_timeline.readyFrames(frames);
-        if (ready < frames) {
-            m_behind = true;
-            frames = std::max<std::size_t>(ready, std::clamp<std::int64_t>(dry - held, 0, frames));
-        }
-        if (frames > 0) {
-            const std::int64_t from = m_timeline.written();
-            if (m_timeline.render(static_cast<float*>(data), frames))
-                m_quietFrom = -1;
-            else if (m_quietFrom < 0)
-                m_quietFrom = from;
-        }
-        if (frames == 0) {
-            pa_stream_cancel_write(m_stream);
-            return;
-        }
-        pa_stream_write(m_stream, data, frames * FrameBytes, nullptr, 0,
-                        m_writeAtRead ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE);
-        if (std::exchange(m_writeAtRead, false)) {
-            // Where the stream now stands is known once the server has answered for the write.
-            m_timingAsk = pa_stream_update_timing_info(m_stream, &PulseLane::timingAfterCut, this);
-            m_timingStale = m_timingAsk != nullptr;
-        }
-        held += static_cast<std::int64_t>(frames);
-        if (frames * FrameBytes < size)
-            return;
-        bytes -= size;
-    }
-}
-
 void PulseLane::streamChanged(pa_stream* stream, void* self) {
     auto& lane = *static_cast<PulseLane*>(self);
     switch (pa_stream_get_state(stream)) {
@@ -493,19 +244,6 @@ void PulseLane::streamChanged(pa_stream* stream, void* self) {
     default:
         break;
     }
-}
-
-// The stream's first request comes right after it is ready: the lane fills it, then starts to sound.
-void PulseLane::writable(pa_stream*, std::size_t bytes, void* self) {
-    auto& lane = *static_cast<PulseLane*>(self);
-    if (lane.m_output.lost())
-        return;
-    lane.m_lastAnswer = Clock::now();
-    lane.writeToStream(bytes);
-    bool sounds = false;
-    sounds = lane.m_timeline.hasSoundAhead();
-    if (sounds && !lane.m_cutPending)
-        lane.cork(false);
 }
 
 void PulseLane::timingAnswered(pa_stream*, void* self) {
@@ -563,36 +301,10 @@ Clock::duration PulseLane::tick(Clock::time_point now) {
                                        : std::min(m_lastAnswer + AskAfter, m_lastTiming + TimingAge) - now;
     const Clock::duration seldom =
         settling ? OftenTick : std::clamp<Clock::duration>(askDue, EndSlack, SeldomTick);
-    if (m_cutPending)
-        cutWhenReady(now);
-    // A source that was behind: what it has decoded since.
-    if (m_behind)
-        writeToStream(pa_stream_writable_size(m_stream));
-    const std::int64_t point = playPoint();
-    bool sounding = false;
-    bool empty = false;
-    std::int64_t heard = 0;
-    std::int64_t end = -1;
-    m_timeline.advancePlayPoint(point, m_listener);
-    sounding = m_timeline.hasSoundAhead();
-    empty = m_timeline.empty();
-    heard = m_timeline.playPoint();
-    end = m_timeline.currentEnd();
-    // The next moment something is to be heard: a play's end, a pause's silence.
-    const auto untilHeard = [&](std::int64_t frame) -> Clock::duration {
-        const auto wait = std::chrono::microseconds((frame - heard) * 1'000'000 / m_rate) + EndSlack;
-        return std::clamp<Clock::duration>(wait, EndSlack, seldom);
-    };
-    if (m_cutPending)
-        return CutPoll;
-    if (m_behind)
-        return OftenTick;
-    if (sounding || m_quietFrom < 0 || heard < m_quietFrom) {
-        m_quietHeard = false;
-        if (end >= 0)
-            return untilHeard(end);
-        return m_quietFrom >= 0 ? untilHeard(m_quietFrom) : seldom;
-    }
+    return soundTick(now, seldom);
+}
+
+Clock::duration PulseLane::quietTick(Clock::time_point now, Clock::duration seldom, bool empty) {
     if (!m_quietHeard) {
         m_quietHeard = true;
         m_quietSince = now;
