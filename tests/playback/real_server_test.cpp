@@ -9,6 +9,7 @@
 
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -171,23 +172,38 @@ INSTANTIATE_TEST_SUITE_P(Servers, ResumeOnServer, testing::Values(pulseAudioRepe
 class LateChangeOnServer : public testing::TestWithParam<ServerSetup> {};
 
 // A change made in the last 300 ms of the first song, when the server holds its end and the silence after
-// it already: the interval raised from 1000 to 3000 ms, or the next row deleted. The song that follows is
-// heard after exactly the pause that the wait took, to the frame, and nothing of the deleted row is.
+// it already, or the next song's start where there is no interval: the interval raised, the next row
+// deleted, moved down, or a later one moved up into its place. The songs that follow are heard in the
+// list's new order, each whole, after exactly the pause that the wait took, to the frame, and nothing of a
+// deleted row is.
 TEST_P(LateChangeOnServer, AChangeInTheLastSecondIsHeardAsTheWaitTakesIt) {
     struct Case {
         const char* name;
+        int intervalMs;
         std::function<void(TFormMain&)> change;
-        int following;
+        std::vector<int> heardInOrder;
         int pauseMs;
     };
+    const auto pressOnRow = [](int row, QPushButton* TFormMain::*button) {
+        return [row, button](TFormMain& form) {
+            form.ListSong->SetItemIndex(row);
+            (form.*button)->click();
+        };
+    };
     const Case cases[] = {
-        {"the interval raised", [](TFormMain& form) { form.SpinInterval->SetValue(3000); }, 1, 3000},
-        {"the next row deleted",
-         [](TFormMain& form) {
-             form.ListSong->SetItemIndex(1);
-             form.ButtonDelete->click();
-         },
-         2, 1000},
+        {"the interval raised",
+         1000,
+         [](TFormMain& form) { form.SpinInterval->SetValue(3000); },
+         {0, 1, 2},
+         3000},
+        {"the next row deleted", 1000, pressOnRow(1, &TFormMain::ButtonDelete), {0, 2}, 1000},
+        {"the next row deleted with no interval", 0, pressOnRow(1, &TFormMain::ButtonDelete), {0, 2}, 0},
+        {"the next row moved down", 1000, pressOnRow(1, &TFormMain::ButtonDown), {0, 2, 1}, 1000},
+        {"a later row moved up into the next place with no interval",
+         0,
+         pressOnRow(2, &TFormMain::ButtonUp),
+         {0, 2, 1},
+         0},
     };
     const ServerSetup& setup = GetParam();
     OnServer on(setup);
@@ -201,33 +217,34 @@ TEST_P(LateChangeOnServer, AChangeInTheLastSecondIsHeardAsTheWaitTakesIt) {
             RealPlayer player(on.songs.path());
             TFormMain& form = *player.form;
             const MediaDevice& device = form.MediaPlayer2;
-            form.SpinInterval->SetValue(1000);
+            form.SpinInterval->SetValue(test.intervalMs);
             form.ButtonPlay->click();
             const std::int32_t changeAt = device.Length() - 300;
             ASSERT_TRUE(runEventLoopUntil([&] { return device.Position() >= changeAt; }, 3000));
             test.change(form);
             ASSERT_TRUE(
-                runEventLoopUntil([&] { return !form.ButtonNext->isEnabled() && !device.IsOpen(); }, 20000))
+                runEventLoopUntil([&] { return !form.ButtonNext->isEnabled() && !device.IsOpen(); }, 30000))
                 << "the list plays to its end";
             EXPECT_TRUE(player.boxes.texts("error").empty())
                 << testing::PrintToString(player.boxes.texts("error"));
             letTheTailReachTheSink();
         }
         const Hearing heard = hear(on.server.stopRecording(), true);
-        ASSERT_GT(heard.songs.size(), static_cast<std::size_t>(test.following)) << describe(heard);
-        for (const int song : {0, test.following}) {
-            const HeardSong& one = heard.songs[static_cast<std::size_t>(song)];
-            ASSERT_TRUE(one.found) << "song " << song << "; " << describe(heard);
-            EXPECT_EQ(one.firstSongFrame, 0) << "song " << song;
-            EXPECT_EQ(one.frames, frames[static_cast<std::size_t>(song)]) << "song " << song;
-            EXPECT_EQ(one.lostFrames, 0) << "song " << song;
-            EXPECT_EQ(one.insertedFrames, 0) << "song " << song;
+        ASSERT_EQ(heard.songs.size(), frames.size()) << describe(heard);
+        for (std::size_t song = 0; song < frames.size(); ++song) {
+            const HeardSong& one = heard.songs[song];
+            const bool listed = std::ranges::count(test.heardInOrder, static_cast<int>(song)) > 0;
+            ASSERT_EQ(one.found, listed) << describe(one);
+            if (listed) {
+                EXPECT_EQ(one.framesNotAsWritten(frames[song]), 0) << describe(one);
+            }
         }
-        for (int skipped = 1; skipped < test.following; ++skipped)
-            EXPECT_FALSE(heard.songs[static_cast<std::size_t>(skipped)].found) << "song " << skipped;
-        const std::int64_t pause =
-            heard.songs[static_cast<std::size_t>(test.following)].firstFrame - heard.songs[0].endFrame;
-        EXPECT_EQ(pause, std::int64_t{test.pauseMs} * setup.rate / 1000);
+        for (std::size_t k = 1; k < test.heardInOrder.size(); ++k) {
+            const HeardSong& before = heard.songs[static_cast<std::size_t>(test.heardInOrder[k - 1])];
+            const HeardSong& after = heard.songs[static_cast<std::size_t>(test.heardInOrder[k])];
+            EXPECT_EQ(after.firstFrame - before.endFrame, std::int64_t{test.pauseMs} * setup.rate / 1000)
+                << "the pause before song " << after.song;
+        }
     }
 }
 

@@ -127,6 +127,9 @@ private:
     pa_operation* m_serverAsk = nullptr;
     bool m_flushesInOrder = true;
     bool m_writeAtRead = false;
+    // After a cut that changed only what lies well ahead of the read point: how many frames before the
+    // stream's write index the next write goes.
+    std::int64_t m_rewriteFrames = 0;
     // After a cut, until the timing asked for after its write has come: where the stream stood.
     pa_operation* m_timingAsk = nullptr;
     bool m_timingStale = false;

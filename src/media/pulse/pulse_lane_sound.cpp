@@ -22,6 +22,9 @@ constexpr int DryMs = 100;
 // to come together (a seek is a stop and a play). A stream that plays waits as long as it holds sound; one
 // that is silent (corked) for this long at most, then a source that hangs is heard as silence.
 constexpr int CutReadyMs = 250;
+// How far ahead of the read point a change must begin to be written over where it begins: more than the
+// server may read between its last timing and the write.
+constexpr int AheadOfReadMs = 100;
 constexpr auto CutSettle = std::chrono::milliseconds(3);
 constexpr auto CutPoll = std::chrono::milliseconds(5);
 constexpr auto SilentCutWait = std::chrono::milliseconds(200);
@@ -64,15 +67,13 @@ bool PulseLane::queue(AudioSource& source, std::uint64_t id, std::int64_t gapFra
     if (m_output.lost())
         closeStream();
     want(m_rate != 0 ? m_rate : m_nextRate);
-    bool placed = false;
-    bool sounding = false;
-    placed = m_timeline.queue(source, id, gapFrames);
-    sounding = m_timeline.hasSoundAhead();
+    const bool placed = m_timeline.queue(source, id, gapFrames);
     m_quietFrom = -1;
     m_quietHeard = false;
     // With nothing playing the queued play starts at once, as a play does. A stream is never uncorked here
-    // before its sound is written: the server would play on from nothing and drop the first frames.
-    if (sounding && m_corked)
+    // before its sound is written: the server would play on from nothing and drop the first frames. A play
+    // whose place the stream holds silence for already (a cue taken back late) is written over it.
+    if ((m_timeline.hasSoundAhead() && m_corked) || m_timeline.changedFrom() < m_timeline.written())
         cutSoon();
     return placed;
 }
@@ -167,8 +168,20 @@ void PulseLane::timedForCut(pa_stream*, int, void* self) {
 // write; pipewire-pulse holds nothing beyond a write at its read point, and may drop a write that follows
 // its flush. The timeline's rewind moves the commands' cut to the read point, so that what the sink took
 // before it is heard once and the fade follows it.
+//
+// A change that begins well ahead of the read point (the next song taken back) leaves what comes before it
+// as it is: on pipewire-pulse, which holds nothing beyond a write, it is written over from its first frame,
+// counted back from the stream's write index, so the song before it plays on untouched wherever the server
+// reads now.
 void PulseLane::cut() {
     const std::int64_t point = readPoint();
+    const std::int64_t changed = m_timeline.changedFrom();
+    if (!m_flushesInOrder && changed > point + static_cast<std::int64_t>(m_rate) * AheadOfReadMs / 1000 &&
+        changed < m_timeline.written()) {
+        m_rewriteFrames = m_timeline.written() - changed;
+        m_timeline.rewind(changed);
+        return;
+    }
     m_cutPoint = playPoint();
     m_timingStale = true;
     dropTimingAsk();
@@ -234,7 +247,8 @@ void PulseLane::writeToStream(std::size_t bytes) {
             pa_stream_cancel_write(m_stream);
             return;
         }
-        pa_stream_write(m_stream, data, frames * FrameBytes, nullptr, 0,
+        const auto back = static_cast<std::int64_t>(FrameBytes) * std::exchange(m_rewriteFrames, 0);
+        pa_stream_write(m_stream, data, frames * FrameBytes, nullptr, -back,
                         m_writeAtRead ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE);
         if (std::exchange(m_writeAtRead, false)) {
             // Where the stream now stands is known once the server has answered for the write.

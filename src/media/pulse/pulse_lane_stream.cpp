@@ -132,6 +132,7 @@ void PulseLane::release() {
         }
     m_cutTimed = false;
     m_writeAtRead = false;
+    m_rewriteFrames = 0;
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;

@@ -265,6 +265,7 @@ void LaneTimeline::bury(std::unique_ptr<Play>& play) noexcept {
 
 void LaneTimeline::play(AudioSource& source, std::uint64_t id, bool fadeIn) {
     m_finished.clear();
+    m_changedFrom = std::numeric_limits<std::int64_t>::min();
     retire(m_queued);
     retire(m_current);
     m_current = std::make_unique<Play>(source, id, 2 * m_historyFrames + m_fadeFrames);
@@ -291,13 +292,22 @@ bool LaneTimeline::queue(AudioSource& source, std::uint64_t id, std::int64_t gap
     auto next = std::make_unique<Play>(source, id, 2 * m_historyFrames + m_fadeFrames);
     next->gap = std::max<std::int64_t>(gapFrames, 0);
     next->follows = true;
+    // Where the stream holds silence already from where the play should begin, that is a change from there.
+    const auto placeAfter = [&](std::int64_t after) {
+        place(*next, after);
+        if (after + next->gap < m_written)
+            m_changedFrom = std::min(m_changedFrom, after + next->gap);
+    };
     if (!m_current) {
-        place(*next, m_lastEnd >= 0 ? m_lastEnd : m_written - next->gap);
+        if (m_lastEnd >= 0)
+            placeAfter(m_lastEnd);
+        else
+            place(*next, m_written - next->gap);
         m_current = std::move(next);
         return true;
     }
     if (m_current->end >= 0)
-        place(*next, m_current->end);
+        placeAfter(m_current->end);
     m_queued = std::move(next);
     return true;
 }
@@ -323,11 +333,14 @@ bool LaneTimeline::move(std::uint64_t id, std::int64_t gapFrames) {
 void LaneTimeline::stop(std::uint64_t id) {
     m_finished.clear();
     if (m_queued && m_queued->id == id) {
+        if (!m_queued->spans.empty())
+            m_changedFrom = std::min(m_changedFrom, m_queued->start);
         retire(m_queued);
         return;
     }
     if (!m_current || m_current->id != id)
         return;
+    m_changedFrom = std::numeric_limits<std::int64_t>::min();
     retire(m_current);
     if (m_queued) {
         m_current = std::move(m_queued);
@@ -342,6 +355,7 @@ void LaneTimeline::setPaused(std::uint64_t id, bool paused) {
     if (!m_current || m_current->id != id || m_current->end >= 0)
         return;
     Play& play = *m_current;
+    m_changedFrom = std::numeric_limits<std::int64_t>::min();
     if (paused && play.holdAt < 0) {
         play.fades.push_back(Play::Fade{play.rendered, true});
         play.holdAt = play.rendered + static_cast<std::int64_t>(m_fadeFrames);
@@ -481,10 +495,24 @@ void LaneTimeline::rewind(std::int64_t frame) noexcept {
     for (auto* play : {&m_current, &m_queued})
         if (*play)
             (*play)->rewindTo(frame, m_fadeFrames);
-    for (const auto& play : m_fading)
+    // A play cut off before any of it was heard fades out nowhere: rendered again, it would sound.
+    for (auto& play : m_fading) {
         play->rewindTo(frame, m_fadeFrames);
-    // A queued play placed after a frame that is to be rendered again is placed again when it comes.
-    if (m_queued && m_current && m_current->end < 0 && m_queued->spans.empty() && m_queued->heard == 0)
-        m_queued->start = -1;
+        if (play->spans.empty() && play->heard == 0)
+            bury(play);
+    }
+    std::erase(m_fading, nullptr);
     m_written = frame;
+    // A queued play placed after a frame that is to be rendered again is placed again: after its
+    // predecessor's end where that is still rendered, else when the end comes.
+    if (m_queued && m_current && m_queued->spans.empty() && m_queued->heard == 0) {
+        if (m_current->end >= 0)
+            place(*m_queued, m_current->end);
+        else
+            m_queued->start = -1;
+    }
+    if (m_current && m_current->follows && m_lastEnd >= 0 && m_current->spans.empty() &&
+        m_current->heard == 0)
+        place(*m_current, m_lastEnd);
+    m_changedFrom = std::numeric_limits<std::int64_t>::max();
 }

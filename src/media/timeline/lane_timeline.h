@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,11 @@ public:
     void advancePlayPoint(std::int64_t frame, AudioLane::Listener& listener) noexcept;
     // The stream dropped what it held from `frame` on (from the play point up to the write point).
     void rewind(std::int64_t frame) noexcept;
+    // The first lane frame that the commands since the last rewind changed: a queued play stopped changes
+    // only what follows its start, a play queued where silence is rendered already only what follows its
+    // place; any other command takes effect at once (the lowest frame). The highest frame while no command
+    // changed what was rendered.
+    std::int64_t changedFrom() const { return m_changedFrom; }
 
 private:
     struct Play;
@@ -98,6 +104,7 @@ private:
     std::int64_t m_playPoint = 0;
     // The lane frame after the last play that ended, for a queue() that comes after it: -1 for none.
     std::int64_t m_lastEnd = -1;
+    std::int64_t m_changedFrom = std::numeric_limits<std::int64_t>::max();
     std::unique_ptr<Play> m_current;
     std::unique_ptr<Play> m_queued;
     // Plays cut off while their fade out may still be rendered again.

@@ -326,3 +326,45 @@ TEST(LaneTimeline, ARewindMovesTheCommandsCutBackToIt) {
                   seek ? Ahead : PlayPoint + static_cast<std::int64_t>(Fade));
     }
 }
+
+// The next song taken back after the stream holds its start (its row deleted or replaced late), or a next
+// song queued after the stream holds silence where it belongs: the command changes nothing before that
+// place, so the stream is rewound there, not to its play point, and the song queued follows the current
+// one's last frame as exactly as it would have; nothing of a taken-back song sounds, not even a fade. A
+// command on the current play takes effect at once.
+TEST(LaneTimeline, ALateCueChangesOnlyWhatFollowsItsPlace) {
+    constexpr std::int64_t Ahead = 2048;
+    constexpr std::int64_t First = 1000;
+    for (const bool takenBack : {true, false}) {
+        SCOPED_TRACE(takenBack ? "the cued song taken back" : "queued after its place was rendered");
+        LaneTimeline timeline(History, Fade);
+        EndRecorder listener;
+        CounterSource song(1, First);
+        CounterSource cued(2, 5000);
+        CounterSource instead(3, 5000);
+        timeline.play(song, 1, false);
+        EXPECT_EQ(timeline.changedFrom(), INT64_MIN);
+        timeline.rewind(0);
+        if (takenBack)
+            timeline.queue(cued, 2, 0);
+        std::vector<float> out(2 * Ahead);
+        timeline.render(out.data(), Ahead);
+        timeline.advancePlayPoint(512, listener);
+        EXPECT_EQ(timeline.changedFrom(), INT64_MAX) << "nothing changed since the rewind";
+        if (takenBack) {
+            timeline.stop(2);
+            EXPECT_EQ(timeline.changedFrom(), First);
+        }
+        timeline.queue(instead, 3, 0);
+        ASSERT_EQ(timeline.changedFrom(), First);
+        timeline.rewind(timeline.changedFrom());
+        timeline.render(out.data(), Ahead);
+        for (std::int64_t i = 0; i < Ahead; ++i)
+            ASSERT_EQ(out[2 * i], instead.value(i)) << i;
+        EXPECT_EQ(timeline.changedFrom(), INT64_MAX) << "the rewind took the change";
+        timeline.advancePlayPoint(First + 10, listener);
+        EXPECT_EQ(listener.ended, std::vector<std::uint64_t>{1});
+        timeline.stop(3);
+        EXPECT_EQ(timeline.changedFrom(), INT64_MIN);
+    }
+}
