@@ -45,16 +45,6 @@ QString volumeRoot(std::string directory) {
 
 } // namespace
 
-QStringList mountedVolumeRoots() {
-    QStringList roots;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        const QString root = volume.rootPath();
-        if (root == "/" || volume.device().startsWith("/dev/"))
-            roots << root;
-    }
-    return roots;
-}
-
 DriveComboBox::DriveComboBox(DirectoryListBox* directoryList, QWidget* parent, VolumeLister volumes)
     : QComboBox(parent), m_directoryList(directoryList), m_volumes(std::move(volumes)) {
     static const bool accessible = (QAccessible::installFactory(accessibleDriveList), true);

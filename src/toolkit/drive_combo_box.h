@@ -1,14 +1,12 @@
 #pragma once
 
+#include "toolkit/mounted_volumes.h"
+
 #include <QComboBox>
-#include <QStringList>
 #include <functional>
 #include <string>
 
 class DirectoryListBox;
-
-// The root and every volume on a device (disks, sticks, cards) that is mounted now.
-QStringList mountedVolumeRoots();
 
 // The mounted volumes, looked up again each time the list is opened, so a stick plugged in since is
 // there. Choosing another volume moves the directory list to its root; choosing the one shown leaves the
