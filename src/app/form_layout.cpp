@@ -4,6 +4,7 @@
 #include "app/client_area.h"
 #include "media/decode/device_type.h"
 #include "media/timeline/pause_limit.h"
+#include "toolkit/deferred_icon.h"
 #include "toolkit/directory_list_box.h"
 #include "toolkit/drive_combo_box.h"
 #include "toolkit/file_list_box.h"
@@ -84,7 +85,8 @@ void TFormMain::buildLayout() {
     setWindowTitle("Tunedeck by the Tunedeck developers, 1997");
     // The minimised window reads the program's name, whatever file the caption names later.
     setWindowIconText("Tunedeck");
-    setWindowIcon(QIcon(QPixmap::fromImage(drawAppIcon())));
+    // Drawn when a platform or a box first shows it; many never do.
+    setWindowIcon(deferredIcon([] { return QIcon(QPixmap::fromImage(drawAppIcon())); }));
     setFont(windowFont());
 
     auto* area = new ClientArea(this);

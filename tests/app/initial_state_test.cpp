@@ -1,3 +1,4 @@
+#include "app/app_icon.h"
 #include "support/form_fixture.h"
 #include "support/scoped_current_directory.h"
 #include "support/temp_dir.h"
@@ -59,6 +60,21 @@ TEST(InitialState, CaptionsAndEnabledStatesOfEveryCommand) {
     EXPECT_EQ(w.windowIconText(), "Tunedeck") << "the label of the minimised window";
     EXPECT_EQ(w.DirectoryList->Directory(), currentDirectory());
     EXPECT_EQ(w.FileList->Directory(), currentDirectory());
+}
+
+// The window's icon, drawn only once something asks for it, is the program's drawing at every size a
+// desktop asks for.
+TEST(InitialState, WindowIconIsTheProgramsDrawing) {
+    FormFixture f;
+    const QIcon drawn(QPixmap::fromImage(drawAppIcon()));
+    const QIcon shown = f.form->windowIcon();
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.availableSizes(), drawn.availableSizes());
+    for (const int side : {16, 32, 48, 64})
+        for (const qreal scale : {1.0, 2.0})
+            EXPECT_EQ(shown.pixmap(QSize(side, side), scale).toImage(),
+                      drawn.pixmap(QSize(side, side), scale).toImage())
+                << side << " at " << scale;
 }
 
 TEST(InitialState, MenuItemsInOrderWithMnemonics) {

@@ -9,9 +9,10 @@ namespace {
 
 // What an X window manager reads of the window: its icon name (the label of the minimised window) and
 // its name (the caption), as xprop reports them. Qt sets the desktop standard's UTF-8 properties.
-std::string windowProperties(const QWidget& window) {
+std::string windowProperties(const QWidget& window,
+                             const QStringList& names = {"_NET_WM_ICON_NAME", "_NET_WM_NAME"}) {
     QProcess xprop;
-    xprop.start("xprop", {"-id", QString::number(window.winId()), "_NET_WM_ICON_NAME", "_NET_WM_NAME"});
+    xprop.start("xprop", QStringList{"-id", QString::number(window.winId())} + names);
     if (!xprop.waitForFinished(10000) || xprop.exitCode() != 0)
         return "xprop failed: " + xprop.readAllStandardError().toStdString();
     return xprop.readAllStandardOutput().toStdString();
@@ -34,6 +35,16 @@ TEST(OnAnXServer, TheMinimisedWindowReadsTunedeckWhateverTheCaption) {
     const std::string afterOpen = windowProperties(*f.form);
     EXPECT_NE(afterOpen.find("_NET_WM_ICON_NAME(UTF8_STRING) = \"Tunedeck\""), std::string::npos)
         << afterOpen;
+}
+
+// The icon, drawn only when first asked for, is there for the window manager once the window is shown.
+TEST(OnAnXServer, TheWindowManagerReadsTheProgramsIcon) {
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "runs as the test app_on_x, under Xvfb";
+    FormFixture f;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    const std::string icon = windowProperties(*f.form, {"_NET_WM_ICON"});
+    EXPECT_NE(icon.find("Icon (32 x 32)"), std::string::npos) << icon;
 }
 
 } // namespace
