@@ -6,6 +6,7 @@
 #include "desktop/sleep_inhibitor.h"
 #include "desktop/song_drop.h"
 #include "media/chosen_audio_output.h"
+#include "toolkit/after_first_paint.h"
 #include "toolkit/clock.h"
 #include "toolkit/deferred_icon_style.h"
 #include "toolkit/qt_file_dialog_runner.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 int main(int argc, char* argv[]) {
     const CommandLine line = parseCommandLine(argc, argv);
@@ -50,9 +52,19 @@ int main(int argc, char* argv[]) {
     // The other windows (boxes, dialogs) show the window's icon, drawn once.
     QApplication::setWindowIcon(FormMain.windowIcon());
     FormMain.Create();
-    const QDBusConnection connection = bus.get();
-    const MprisService mpris(FormMain, connection);
-    const SleepInhibitor awake(FormMain, connection);
+    // The remote control and the sleep inhibitor join the bus once the window is first painted, so that the
+    // name's round trip to the bus does not hold the window up; a remote's first command comes no sooner than
+    // a user's.
+    std::optional<MprisService> mpris;
+    std::optional<SleepInhibitor> awake;
+    afterFirstPaint(
+        FormMain,
+        [&] {
+            const QDBusConnection connection = bus.get();
+            mpris.emplace(FormMain, connection);
+            awake.emplace(FormMain, connection);
+        },
+        std::chrono::milliseconds(500));
     const SongDrop drop(FormMain);
     FormMain.show();
     // A list named on the command line opens as File > Open SongList would open it once chosen.
