@@ -288,6 +288,198 @@ TEST(LaneTimeline, ASourceNotReadyIsASilenceThatDelaysTheRest) {
     EXPECT_EQ(stream.listener.ended, std::vector<std::uint64_t>{1});
 }
 
+// The stream's owner renders ahead of what has been heard: frames written but not played yet.
+void renderAhead(LaneTimeline& timeline, std::size_t frames) {
+    std::vector<float> out(2 * frames);
+    timeline.render(out.data(), frames);
+}
+
+// A lane and what was done on it, with song 1 of 1000 frames and song 2 of 300 at hand.
+using Scene = void (*)(Stream&, CounterSource& one, CounterSource& two);
+
+// Rendered up to frame 2048 and not heard yet: song 1 from frame 0, song 2 queued 200 frames after its end.
+void queuedAfterAGap(Stream& stream, CounterSource& one, CounterSource& two) {
+    stream.timeline.play(one, 1, false);
+    stream.timeline.queue(two, 2, 200);
+    renderAhead(stream.timeline, 2048);
+}
+// Song 1 paused at its frame 300: it holds after the fade.
+void pausedAt300(Stream& stream, CounterSource& one, CounterSource&) {
+    stream.timeline.play(one, 1, false);
+    renderAhead(stream.timeline, 300);
+    stream.timeline.setPaused(1, true);
+    renderAhead(stream.timeline, 1748);
+}
+// The same, resumed at lane frame 800: song 1 goes on from its frame 316 and ends at lane frame 1484.
+void resumedAt800(Stream& stream, CounterSource& one, CounterSource&) {
+    stream.timeline.play(one, 1, false);
+    renderAhead(stream.timeline, 300);
+    stream.timeline.setPaused(1, true);
+    renderAhead(stream.timeline, 500);
+    stream.timeline.setPaused(1, false);
+    renderAhead(stream.timeline, 1248);
+}
+// Song 1 cut at lane frame 256 by a play of song 2, which starts there.
+void cutAt256(Stream& stream, CounterSource& one, CounterSource& two) {
+    stream.timeline.play(one, 1, false);
+    renderAhead(stream.timeline, 256);
+    stream.timeline.stop(1);
+    stream.timeline.play(two, 2, false);
+    renderAhead(stream.timeline, 1792);
+}
+// Song 1 with 100 frames decoded until lane frame 256: silence between, then the rest of it.
+void decodedLate(Stream& stream, CounterSource& one, CounterSource&) {
+    one.readyUntil = 100;
+    stream.timeline.play(one, 1, false);
+    renderAhead(stream.timeline, 256);
+    one.readyUntil = INT64_MAX;
+    renderAhead(stream.timeline, 1792);
+}
+
+// The frames of a play heard once the stream has played up to `point`: asked while the play point is still
+// at `from` (a frame before the play point counts as the play point), and once it is there, where a play
+// that ended or whose fade is heard is no longer held.
+struct HeardCase {
+    const char* name;
+    Scene scene;
+    std::int64_t from;
+    std::int64_t point;
+    std::uint64_t id;
+    std::int64_t ahead;
+    std::int64_t there;
+};
+const HeardCase heardCases[] = {
+    {"inside a play", queuedAfterAGap, 0, 500, 1, 500, 500},
+    {"at a play's last frame", queuedAfterAGap, 300, 999, 1, 999, 999},
+    {"at a play's end", queuedAfterAGap, 500, 1000, 1, 1000, 0},
+    {"before the play point", queuedAfterAGap, 800, 500, 1, 800, 800},
+    {"the queued play in the gap", queuedAfterAGap, 0, 1100, 2, 0, 0},
+    {"the queued play at its first frame", queuedAfterAGap, 1000, 1200, 2, 0, 0},
+    {"inside the queued play", queuedAfterAGap, 1100, 1250, 2, 50, 50},
+    {"across the gap into the queued play", queuedAfterAGap, 900, 1250, 2, 50, 50},
+    {"at the queued play's end", queuedAfterAGap, 1250, 1500, 2, 300, 0},
+    {"inside a pause's fade", pausedAt300, 0, 310, 1, 310, 310},
+    {"after a pause's fade", pausedAt300, 0, 800, 1, 316, 316},
+    {"during a pause", pausedAt300, 500, 2000, 1, 316, 316},
+    {"after a resume", resumedAt800, 0, 900, 1, 416, 416},
+    {"from a pause to after its resume", resumedAt800, 400, 900, 1, 416, 416},
+    {"at the end of a resumed play", resumedAt800, 0, 1484, 1, 1000, 0},
+    {"inside a cut's fade", cutAt256, 0, 260, 1, 260, 260},
+    {"after a cut's fade", cutAt256, 0, 300, 1, 256 + static_cast<std::int64_t>(Fade), 0},
+    {"the play after a cut", cutAt256, 0, 260, 2, 4, 4},
+    {"well into the play after a cut", cutAt256, 100, 500, 2, 244, 244},
+    {"in the silence of a source behind", decodedLate, 0, 200, 1, 100, 100},
+    {"after the silence of a source behind", decodedLate, 50, 300, 1, 144, 144},
+};
+
+TEST(LaneTimeline, FramesHeardFollowThePlayPoint) {
+    for (const HeardCase& test : heardCases) {
+        SCOPED_TRACE(test.name);
+        Stream stream;
+        CounterSource one(1, 1000);
+        CounterSource two(2, 300);
+        test.scene(stream, one, two);
+        stream.timeline.advancePlayPoint(test.from, stream.listener);
+        EXPECT_EQ(stream.timeline.framesHeard(test.id, test.point), test.ahead);
+        stream.timeline.advancePlayPoint(test.point, stream.listener);
+        EXPECT_EQ(stream.timeline.framesHeard(test.id), test.there);
+    }
+}
+
+// Scenes for the frames ready to render, at the write point they leave.
+void nothingPlays(Stream&, CounterSource&, CounterSource&) {}
+void playing(Stream& stream, CounterSource& one, CounterSource&) {
+    stream.timeline.play(one, 1, false);
+}
+void decodingBehind(Stream& stream, CounterSource& one, CounterSource&) {
+    one.readyUntil = 100;
+    stream.timeline.play(one, 1, false);
+}
+void decodingBehindAfterSomeRendered(Stream& stream, CounterSource& one, CounterSource&) {
+    one.readyUntil = 100;
+    stream.timeline.play(one, 1, false);
+    renderAhead(stream.timeline, 64);
+}
+void nearItsEnd(Stream& stream, CounterSource& one, CounterSource&) {
+    stream.timeline.play(one, 1, false);
+    renderAhead(stream.timeline, 900);
+}
+void pausedWithOnlyItsFadeDecoded(Stream& stream, CounterSource& one, CounterSource&) {
+    one.readyUntil = 300 + static_cast<std::int64_t>(Fade);
+    stream.timeline.play(one, 1, false);
+    renderAhead(stream.timeline, 300);
+    stream.timeline.setPaused(1, true);
+}
+void queuedBehindAPause(Stream& stream, CounterSource& one, CounterSource& two) {
+    two.readyUntil = 0;
+    stream.timeline.play(one, 1, false);
+    stream.timeline.queue(two, 2, 0);
+    renderAhead(stream.timeline, 300);
+    stream.timeline.setPaused(1, true);
+}
+// Song 1, read to its end, paused again at frame 900 with song 2 queued right after it and not decoded.
+void queuedBehindAPauseOfASongReadToItsEnd(Stream& stream, CounterSource& one, CounterSource& two) {
+    two.readyUntil = 0;
+    stream.timeline.play(one, 1, false);
+    stream.timeline.queue(two, 2, 0);
+    renderAhead(stream.timeline, 1024);
+    stream.timeline.rewind(900);
+    stream.timeline.setPaused(1, true);
+}
+// Song 2, with 10 frames decoded, queued 50 frames after song 1, which ends at lane frame 1000.
+void queuedBehindAfterAnEndRendered(Stream& stream, CounterSource& one, CounterSource& two) {
+    two.readyUntil = 10;
+    stream.timeline.play(one, 1, false);
+    stream.timeline.queue(two, 2, 50);
+    renderAhead(stream.timeline, 1024);
+}
+// Song 2, with 10 frames decoded, queued 100 frames after song 1 had ended at lane frame 1000.
+void followingTheLastEnd(Stream& stream, CounterSource& one, CounterSource& two) {
+    two.readyUntil = 10;
+    stream.timeline.play(one, 1, false);
+    stream.run(1024, 256);
+    stream.timeline.queue(two, 2, 100);
+}
+// Song 1 cut at lane frame 256 by a play of song 2 with 40 frames decoded.
+void cutByAPlayBehind(Stream& stream, CounterSource& one, CounterSource& two) {
+    two.readyUntil = 40;
+    stream.timeline.play(one, 1, false);
+    renderAhead(stream.timeline, 256);
+    stream.timeline.stop(1);
+    stream.timeline.play(two, 2, false);
+}
+
+// How many of the next 256 frames render without a sounding play running short of decoded frames.
+struct ReadyCase {
+    const char* name;
+    Scene scene;
+    std::size_t ready;
+};
+const ReadyCase readyCases[] = {
+    {"nothing plays", nothingPlays, 256},
+    {"a play decoded ahead", playing, 256},
+    {"a play decoding behind", decodingBehind, 100},
+    {"a play decoding behind after some frames rendered", decodingBehindAfterSomeRendered, 36},
+    {"a play near its end", nearItsEnd, 256},
+    {"a pause, which needs only its fade", pausedWithOnlyItsFadeDecoded, 256},
+    {"a queued play behind a pause", queuedBehindAPause, 256},
+    {"a queued play behind a pause of a song read to its end", queuedBehindAPauseOfASongReadToItsEnd, 256},
+    {"a queued play decoding behind, the end before it rendered", queuedBehindAfterAnEndRendered, 26 + 10},
+    {"a play decoding behind after the last end and its gap", followingTheLastEnd, 76 + 10},
+    {"a play decoding behind after a cut", cutByAPlayBehind, 40},
+};
+
+TEST(LaneTimeline, ReadyFramesStopWhereASoundingPlayRunsShort) {
+    for (const ReadyCase& test : readyCases) {
+        SCOPED_TRACE(test.name);
+        Stream stream;
+        CounterSource one(1, 1000);
+        CounterSource two(2, 300);
+        test.scene(stream, one, two);
+        EXPECT_EQ(stream.timeline.readyFrames(256), test.ready);
+    }
+}
+
 } // namespace
 
 // Commands given while the stream holds sound ahead of its play point, then a rewind to that point (as a
