@@ -221,9 +221,15 @@ std::size_t LaneTimeline::readyFrames(std::size_t frames) noexcept {
     if (!m_current || m_current->start < 0)
         return frames;
     limitBy(*m_current, m_current->start);
-    if (m_current->end >= 0 && m_queued)
-        limitBy(*m_queued,
-                m_queued->start >= 0 ? m_queued->start : std::max(m_current->end + m_queued->gap, m_written));
+    // The queued play sounds within these frames too where the current one's last frame is among them (a
+    // pause that holds before it holds the queued play too).
+    const Play& current = *m_current;
+    std::int64_t end = current.end;
+    if (end < 0 && current.done && (current.holdAt < 0 || current.holdAt >= current.readEnd))
+        end = std::max(current.start, m_written) + current.readEnd -
+              std::max(current.rendered, current.ringStart);
+    if (end >= 0 && m_queued)
+        limitBy(*m_queued, m_queued->start >= 0 ? m_queued->start : std::max(end + m_queued->gap, m_written));
     return static_cast<std::size_t>(ready);
 }
 

@@ -426,12 +426,26 @@ void queuedBehindAPauseOfASongReadToItsEnd(Stream& stream, CounterSource& one, C
     stream.timeline.rewind(900);
     stream.timeline.setPaused(1, true);
 }
+// Song 1 paused 10 frames before its end, within a fade: it ends, and song 2 follows with 0 decoded.
+void queuedBehindAPauseInTheLastFrames(Stream& stream, CounterSource& one, CounterSource& two) {
+    two.readyUntil = 0;
+    stream.timeline.play(one, 1, false);
+    stream.timeline.queue(two, 2, 0);
+    renderAhead(stream.timeline, 990);
+    stream.timeline.setPaused(1, true);
+}
 // Song 2, with 10 frames decoded, queued 50 frames after song 1, which ends at lane frame 1000.
 void queuedBehindAfterAnEndRendered(Stream& stream, CounterSource& one, CounterSource& two) {
     two.readyUntil = 10;
     stream.timeline.play(one, 1, false);
     stream.timeline.queue(two, 2, 50);
     renderAhead(stream.timeline, 1024);
+}
+void queuedBehindBeforeAnEndRendered(Stream& stream, CounterSource& one, CounterSource& two) {
+    two.readyUntil = 10;
+    stream.timeline.play(one, 1, false);
+    stream.timeline.queue(two, 2, 50);
+    renderAhead(stream.timeline, 900);
 }
 // Song 2, with 10 frames decoded, queued 100 frames after song 1 had ended at lane frame 1000.
 void followingTheLastEnd(Stream& stream, CounterSource& one, CounterSource& two) {
@@ -464,7 +478,9 @@ const ReadyCase readyCases[] = {
     {"a pause, which needs only its fade", pausedWithOnlyItsFadeDecoded, 256},
     {"a queued play behind a pause", queuedBehindAPause, 256},
     {"a queued play behind a pause of a song read to its end", queuedBehindAPauseOfASongReadToItsEnd, 256},
+    {"a queued play after a pause in the last frames", queuedBehindAPauseInTheLastFrames, 10},
     {"a queued play decoding behind, the end before it rendered", queuedBehindAfterAnEndRendered, 26 + 10},
+    {"a queued play decoding behind, the end before it to come", queuedBehindBeforeAnEndRendered, 150 + 10},
     {"a play decoding behind after the last end and its gap", followingTheLastEnd, 76 + 10},
     {"a play decoding behind after a cut", cutByAPlayBehind, 40},
 };
