@@ -27,7 +27,8 @@ class AudioSource;
 // - stop(), setPaused(): the cut fades from the write point; a paused play keeps its place, the frame
 //   after its fade, and goes on from there with a fade in.
 // - A rewind to a frame before a cut that the commands placed at the write point (not yet heard) moves the
-//   cut there: the cut play fades from the frame rendered next, a play the command started begins at it.
+//   cut there: the cut play fades from the frame rendered next, a play the command started begins at it;
+//   a cut play of which nothing is heard before that frame is dropped.
 //   So a stream's owner may give the commands first and decide afterwards where they take effect.
 // - advancePlayPoint(): a play whose last frame is at or before the play point has ended
 // (listener.playEnded); its

@@ -1,6 +1,7 @@
 #include "media/timeline/audio_source.h"
 #include "media/timeline/lane_timeline.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -383,6 +384,30 @@ TEST(LaneTimeline, FramesHeardFollowThePlayPoint) {
         EXPECT_EQ(stream.timeline.framesHeard(test.id, test.point), test.ahead);
         stream.timeline.advancePlayPoint(test.point, stream.listener);
         EXPECT_EQ(stream.timeline.framesHeard(test.id), test.there);
+    }
+}
+
+// A play that the stream holds but has not played yet, cut and then dropped from the stream with what it
+// holds beyond its play point (a cue taken back during the last frames of the song before it, or right after
+// that song ended), leaves nothing of itself to hear.
+TEST(LaneTimeline, APlayCutBeforeAnyOfItWasHeardIsNotHeardAfterTheRewind) {
+    for (const std::int64_t playPoint : {900, 1100}) {
+        SCOPED_TRACE(playPoint < 1000 ? "queued" : "following the end");
+        Stream stream;
+        CounterSource one(1, 1000);
+        CounterSource two(2, 300);
+        stream.timeline.play(one, 1, false);
+        stream.timeline.queue(two, 2, 200);
+        renderAhead(stream.timeline, 2048);
+        stream.timeline.advancePlayPoint(playPoint, stream.listener);
+        stream.timeline.stop(2);
+        stream.timeline.rewind(playPoint);
+        stream.run(1024, 256);
+        const auto afterTheEnd = stream.heard.begin() + std::max<std::int64_t>(1000 - playPoint, 0);
+        EXPECT_EQ(std::count_if(afterTheEnd, stream.heard.end(), [](float sample) { return sample != 0.0f; }),
+                  0);
+        EXPECT_EQ(stream.timeline.framesHeard(2), 0);
+        EXPECT_TRUE(stream.timeline.empty());
     }
 }
 
