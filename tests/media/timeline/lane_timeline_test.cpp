@@ -295,7 +295,14 @@ void renderAhead(LaneTimeline& timeline, std::size_t frames) {
     timeline.render(out.data(), frames);
 }
 
-// A lane and what was done on it, with song 1 of 1000 frames and song 2 of 300 at hand.
+// A stream with song 1 of 1000 frames and song 2 of 300 at hand.
+struct TwoSongs {
+    Stream stream;
+    CounterSource one{1, 1000};
+    CounterSource two{2, 300};
+};
+
+// What was done on the stream with the two songs.
 using Scene = void (*)(Stream&, CounterSource& one, CounterSource& two);
 
 // Rendered up to frame 2048 and not heard yet: song 1 from frame 0, song 2 queued 200 frames after its end.
@@ -376,14 +383,13 @@ const HeardCase heardCases[] = {
 TEST(LaneTimeline, FramesHeardFollowThePlayPoint) {
     for (const HeardCase& test : heardCases) {
         SCOPED_TRACE(test.name);
-        Stream stream;
-        CounterSource one(1, 1000);
-        CounterSource two(2, 300);
-        test.scene(stream, one, two);
-        stream.timeline.advancePlayPoint(test.from, stream.listener);
-        EXPECT_EQ(stream.timeline.framesHeard(test.id, test.point), test.ahead);
-        stream.timeline.advancePlayPoint(test.point, stream.listener);
-        EXPECT_EQ(stream.timeline.framesHeard(test.id), test.there);
+        TwoSongs songs;
+        test.scene(songs.stream, songs.one, songs.two);
+        LaneTimeline& timeline = songs.stream.timeline;
+        timeline.advancePlayPoint(test.from, songs.stream.listener);
+        EXPECT_EQ(timeline.framesHeard(test.id, test.point), test.ahead);
+        timeline.advancePlayPoint(test.point, songs.stream.listener);
+        EXPECT_EQ(timeline.framesHeard(test.id), test.there);
     }
 }
 
@@ -393,12 +399,9 @@ TEST(LaneTimeline, FramesHeardFollowThePlayPoint) {
 TEST(LaneTimeline, APlayCutBeforeAnyOfItWasHeardIsNotHeardAfterTheRewind) {
     for (const std::int64_t playPoint : {900, 1100}) {
         SCOPED_TRACE(playPoint < 1000 ? "queued" : "following the end");
-        Stream stream;
-        CounterSource one(1, 1000);
-        CounterSource two(2, 300);
-        stream.timeline.play(one, 1, false);
-        stream.timeline.queue(two, 2, 200);
-        renderAhead(stream.timeline, 2048);
+        TwoSongs songs;
+        Stream& stream = songs.stream;
+        queuedAfterAGap(stream, songs.one, songs.two);
         stream.timeline.advancePlayPoint(playPoint, stream.listener);
         stream.timeline.stop(2);
         stream.timeline.rewind(playPoint);
@@ -411,112 +414,79 @@ TEST(LaneTimeline, APlayCutBeforeAnyOfItWasHeardIsNotHeardAfterTheRewind) {
     }
 }
 
-// Scenes for the frames ready to render, at the write point they leave.
-void nothingPlays(Stream&, CounterSource&, CounterSource&) {}
-void playing(Stream& stream, CounterSource& one, CounterSource&) {
-    stream.timeline.play(one, 1, false);
-}
-void decodingBehind(Stream& stream, CounterSource& one, CounterSource&) {
-    one.readyUntil = 100;
-    stream.timeline.play(one, 1, false);
-}
-void decodingBehindAfterSomeRendered(Stream& stream, CounterSource& one, CounterSource&) {
-    one.readyUntil = 100;
-    stream.timeline.play(one, 1, false);
-    renderAhead(stream.timeline, 64);
-}
-void nearItsEnd(Stream& stream, CounterSource& one, CounterSource&) {
-    stream.timeline.play(one, 1, false);
-    renderAhead(stream.timeline, 900);
-}
-void pausedWithOnlyItsFadeDecoded(Stream& stream, CounterSource& one, CounterSource&) {
-    one.readyUntil = 300 + static_cast<std::int64_t>(Fade);
-    stream.timeline.play(one, 1, false);
-    renderAhead(stream.timeline, 300);
-    stream.timeline.setPaused(1, true);
-}
-void queuedBehindAPause(Stream& stream, CounterSource& one, CounterSource& two) {
-    two.readyUntil = 0;
-    stream.timeline.play(one, 1, false);
-    stream.timeline.queue(two, 2, 0);
-    renderAhead(stream.timeline, 300);
-    stream.timeline.setPaused(1, true);
-}
-// Song 1, read to its end, paused again at frame 900 with song 2 queued right after it and not decoded.
-void queuedBehindAPauseOfASongReadToItsEnd(Stream& stream, CounterSource& one, CounterSource& two) {
-    two.readyUntil = 0;
-    stream.timeline.play(one, 1, false);
-    stream.timeline.queue(two, 2, 0);
-    renderAhead(stream.timeline, 1024);
-    stream.timeline.rewind(900);
-    stream.timeline.setPaused(1, true);
-}
-// Song 1 paused 10 frames before its end, within a fade: it ends, and song 2 follows with 0 decoded.
-void queuedBehindAPauseInTheLastFrames(Stream& stream, CounterSource& one, CounterSource& two) {
-    two.readyUntil = 0;
-    stream.timeline.play(one, 1, false);
-    stream.timeline.queue(two, 2, 0);
-    renderAhead(stream.timeline, 990);
-    stream.timeline.setPaused(1, true);
-}
-// Song 2, with 10 frames decoded, queued 50 frames after song 1, which ends at lane frame 1000.
-void queuedBehindAfterAnEndRendered(Stream& stream, CounterSource& one, CounterSource& two) {
-    two.readyUntil = 10;
-    stream.timeline.play(one, 1, false);
-    stream.timeline.queue(two, 2, 50);
-    renderAhead(stream.timeline, 1024);
-}
-void queuedBehindBeforeAnEndRendered(Stream& stream, CounterSource& one, CounterSource& two) {
-    two.readyUntil = 10;
-    stream.timeline.play(one, 1, false);
-    stream.timeline.queue(two, 2, 50);
-    renderAhead(stream.timeline, 900);
-}
-// Song 2, with 10 frames decoded, queued 100 frames after song 1 had ended at lane frame 1000.
-void followingTheLastEnd(Stream& stream, CounterSource& one, CounterSource& two) {
-    two.readyUntil = 10;
-    stream.timeline.play(one, 1, false);
-    stream.run(1024, 256);
-    stream.timeline.queue(two, 2, 100);
-}
-// Song 1 cut at lane frame 256 by a play of song 2 with 40 frames decoded.
-void cutByAPlayBehind(Stream& stream, CounterSource& one, CounterSource& two) {
-    two.readyUntil = 40;
-    stream.timeline.play(one, 1, false);
-    renderAhead(stream.timeline, 256);
-    stream.timeline.stop(1);
-    stream.timeline.play(two, 2, false);
-}
-
-// How many of the next 256 frames render without a sounding play running short of decoded frames.
+// What the lane is asked after: how much of songs 1 (1000 frames) and 2 (300) has been decoded, whether song
+// 1 plays and song 2 is queued after it (`gap` not negative; after song 1 was heard to its end for
+// QueuedOnceHeard), how many frames the stream rendered ahead, and what came then.
+enum class Then { Nothing, Pause, RewindTo900AndPause, CutByTwo, QueuedOnceHeard };
 struct ReadyCase {
     const char* name;
-    Scene scene;
+    bool plays;
+    std::int64_t oneDecoded;
+    std::int64_t twoDecoded;
+    std::int64_t gap;
+    std::size_t rendered;
+    Then then;
+    // Of the next 256 frames.
     std::size_t ready;
 };
+constexpr std::int64_t All = INT64_MAX;
+constexpr std::int64_t Alone = -1;
 const ReadyCase readyCases[] = {
-    {"nothing plays", nothingPlays, 256},
-    {"a play decoded ahead", playing, 256},
-    {"a play decoding behind", decodingBehind, 100},
-    {"a play decoding behind after some frames rendered", decodingBehindAfterSomeRendered, 36},
-    {"a play near its end", nearItsEnd, 256},
-    {"a pause, which needs only its fade", pausedWithOnlyItsFadeDecoded, 256},
-    {"a queued play behind a pause", queuedBehindAPause, 256},
-    {"a queued play behind a pause of a song read to its end", queuedBehindAPauseOfASongReadToItsEnd, 256},
-    {"a queued play after a pause in the last frames", queuedBehindAPauseInTheLastFrames, 10},
-    {"a queued play decoding behind, the end before it rendered", queuedBehindAfterAnEndRendered, 26 + 10},
-    {"a queued play decoding behind, the end before it to come", queuedBehindBeforeAnEndRendered, 150 + 10},
-    {"a play decoding behind after the last end and its gap", followingTheLastEnd, 76 + 10},
-    {"a play decoding behind after a cut", cutByAPlayBehind, 40},
+    {"nothing plays", false, All, All, Alone, 0, Then::Nothing, 256},
+    {"a play decoded ahead", true, All, All, Alone, 0, Then::Nothing, 256},
+    {"a play decoding behind", true, 100, All, Alone, 0, Then::Nothing, 100},
+    {"a play decoding behind after some frames rendered", true, 100, All, Alone, 64, Then::Nothing, 36},
+    {"a play near its end", true, All, All, Alone, 900, Then::Nothing, 256},
+    {"a pause, which needs only its fade", true, 300 + static_cast<std::int64_t>(Fade), All, Alone, 300,
+     Then::Pause, 256},
+    {"a queued play behind a pause", true, All, 0, 0, 300, Then::Pause, 256},
+    {"a queued play behind a pause of a song read to its end", true, All, 0, 0, 1024,
+     Then::RewindTo900AndPause, 256},
+    {"a queued play after a pause in the last frames, within its fade", true, All, 0, 0, 990, Then::Pause,
+     10},
+    {"a queued play decoding behind, the end before it rendered", true, All, 10, 50, 1024, Then::Nothing,
+     26 + 10},
+    {"a queued play decoding behind, the end before it to come", true, All, 10, 50, 900, Then::Nothing,
+     150 + 10},
+    {"a play decoding behind after the last end and its gap", true, All, 10, 100, 1024, Then::QueuedOnceHeard,
+     76 + 10},
+    {"a play decoding behind after a cut", true, All, 40, Alone, 256, Then::CutByTwo, 40},
 };
 
 TEST(LaneTimeline, ReadyFramesStopWhereASoundingPlayRunsShort) {
     for (const ReadyCase& test : readyCases) {
         SCOPED_TRACE(test.name);
-        Stream stream;
-        CounterSource one(1, 1000);
-        CounterSource two(2, 300);
-        test.scene(stream, one, two);
+        TwoSongs songs;
+        Stream& stream = songs.stream;
+        CounterSource& one = songs.one;
+        CounterSource& two = songs.two;
+        one.readyUntil = test.oneDecoded;
+        two.readyUntil = test.twoDecoded;
+        if (test.plays)
+            stream.timeline.play(one, 1, false);
+        if (test.gap >= 0 && test.then != Then::QueuedOnceHeard)
+            stream.timeline.queue(two, 2, test.gap);
+        if (test.then == Then::QueuedOnceHeard)
+            stream.run(static_cast<std::int64_t>(test.rendered), 256);
+        else
+            renderAhead(stream.timeline, test.rendered);
+        switch (test.then) {
+        case Then::Nothing:
+            break;
+        case Then::RewindTo900AndPause:
+            stream.timeline.rewind(900);
+            [[fallthrough]];
+        case Then::Pause:
+            stream.timeline.setPaused(1, true);
+            break;
+        case Then::CutByTwo:
+            stream.timeline.stop(1);
+            stream.timeline.play(two, 2, false);
+            break;
+        case Then::QueuedOnceHeard:
+            stream.timeline.queue(two, 2, test.gap);
+            break;
+        }
         EXPECT_EQ(stream.timeline.readyFrames(256), test.ready);
     }
 }
