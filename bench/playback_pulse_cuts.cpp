@@ -14,6 +14,7 @@
 #include "support/event_loop.h"
 #include "support/faulty_bytes.h"
 #include "support/half_core_load.h"
+#include "support/playing_with_next_cued.h"
 #include "support/sink_recording.h"
 #include "support/song_formats.h"
 #include "support/sound_server.h"
@@ -71,14 +72,8 @@ double seekSilenceMs(SoundServer& server, const std::string& song, const std::st
 }
 
 void measurePause(SoundServer& server, const std::string& prefix, TempDir& dir) {
-    const std::string song = writeToneSong(dir.file(prefix + "-paused"), songFormat("wav"), 30000);
-    const std::string next = writeToneSong(dir.file(prefix + "-next"), songFormat("wav"), 3000);
-    PulseAudioOutput output;
-    MediaDevice device(DeviceType::AutoSelect, output, "Song list");
-    device.FileName = song;
-    device.Open();
-    device.Play();
-    device.Cue(next, 2000);
+    PlayingWithNextCued playing(dir, prefix);
+    MediaDevice& device = playing.device;
     require(runEventLoopUntil([&] { return device.Position() > 1000; }, 3000),
             prefix + ": the song not heard");
     require(server.corked("Song list") == "no", prefix + ": the playing stream is not uncorked");

@@ -6,6 +6,7 @@
 #include "support/event_loop.h"
 #include "support/faulty_bytes.h"
 #include "support/half_core_load.h"
+#include "support/playing_with_next_cued.h"
 #include "support/sink_recording.h"
 #include "support/song_formats.h"
 #include "support/sound_server.h"
@@ -168,14 +169,8 @@ TEST_P(PulseCutsHeardTest, SeeksPlayOverAndNextLeaveNoSilenceInAnyFormat) {
 TEST_P(PulseCommandsHeardTest, APauseWithTheNextSongCuedRestsAndClosesAfterTheLongestPause) {
     ASSERT_TRUE(server.start()) << server.reason();
     const TempDir dir;
-    const std::string first = writeToneSong(dir.file("first"), songFormat("wav"), 30000);
-    const std::string next = writeToneSong(dir.file("next"), songFormat("wav"), 3000);
-    PulseAudioOutput output;
-    MediaDevice device(DeviceType::AutoSelect, output, "Song list");
-    device.FileName = first;
-    device.Open();
-    device.Play();
-    device.Cue(next, 2000);
+    PlayingWithNextCued playing(dir, "song");
+    MediaDevice& device = playing.device;
     ASSERT_TRUE(runEventLoopUntil([&] { return device.Position() > 500; }, 3000));
     device.Pause();
     EXPECT_TRUE(runEventLoopUntil([&] { return server.corked("Song list") == "yes"; }, 1000))
