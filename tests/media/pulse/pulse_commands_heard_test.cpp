@@ -311,6 +311,42 @@ TEST_P(PulseCommandsHeardTest, NoFrameOfASongIsLostAtPlay) {
     EXPECT_EQ(report, "");
 }
 
+// Next in the last second of a song whose successor is cued, so that the stream holds the successor's first
+// frames already: the successor starts over at once under the cut's fade and is heard to its last frame,
+// once, with nothing of the cued sound over it.
+TEST_P(PulseCommandsHeardTest, NextWhileTheStreamHoldsTheCuedSongIsHeardOnce) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    const TempDir dir;
+    const std::int64_t songFrames = Rate;
+    const std::string first = writeCounterSongAs(dir.file("first"), songFormat("wav"), 0, songFrames);
+    const std::string next = writeCounterSongAs(dir.file("next"), songFormat("wav"), 1, songFrames / 2);
+    ASSERT_TRUE(server.startRecording());
+    {
+        PulseAudioOutput output;
+        MediaDevice device(DeviceType::AutoSelect, output, "Song list");
+        device.FileName = first;
+        device.Open();
+        device.Play();
+        device.Cue(next, 200);
+        EXPECT_TRUE(runEventLoopUntil([&] { return device.Position() > 700; }, 3000));
+        device.Close();
+        device.FileName = next;
+        device.Open();
+        device.Play();
+        EXPECT_TRUE(runEventLoopUntil([&] { return device.Mode() == MediaMode::Stopped; }, 4000));
+        runEventLoopFor(200);
+    }
+    const Hearing hearing = hear(server.stopRecording(), true);
+    ASSERT_EQ(hearing.songs.size(), 2u) << describe(hearing);
+    // The first song's fade runs over the first frames of the next, which then read as no song's.
+    constexpr std::int64_t CutFadeFrames = 256;
+    const HeardSong& song = hearing.songs[1];
+    EXPECT_TRUE(song.found && song.firstSongFrame <= CutFadeFrames &&
+                song.firstSongFrame + song.frames == songFrames / 2 && song.lostFrames == 0 &&
+                song.repeatedFrames == 0)
+        << describe(hearing);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, PulseFadesHeardTest, ::testing::Values(servers[0]),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Servers, PulseCutsHeardTest, ::testing::ValuesIn(cutServers),
