@@ -6,6 +6,7 @@
 #include "support/event_loop.h"
 #include "support/faulty_bytes.h"
 #include "support/half_core_load.h"
+#include "support/notice_recorder.h"
 #include "support/playing_with_next_cued.h"
 #include "support/sink_recording.h"
 #include "support/song_formats.h"
@@ -273,6 +274,7 @@ TEST_P(PulseCommandsHeardTest, NoFrameOfASongIsLostAtPlay) {
                     {
                         PulseAudioOutput output;
                         MediaDevice device(DeviceType::AutoSelect, output, start.lane);
+                        NoticeRecorder ends(device);
                         if (start.slowStart)
                             device.setFileOpener(
                                 openWithFault(Fault{1024, std::chrono::milliseconds(150), ""}));
@@ -283,19 +285,23 @@ TEST_P(PulseCommandsHeardTest, NoFrameOfASongIsLostAtPlay) {
                             runEventLoopUntil([&] { return !server.corked(start.lane).empty(); }, 1000);
                         if (start.cued)
                             device.Cue(next, 200);
-                        runEventLoopUntil([&] { return device.Mode() == MediaMode::Stopped; }, 4000);
+                        // The next song is opened on the end's notice, as the song list does: Mode() says
+                        // Stopped once the output has heard the end, before the event loop has handled it,
+                        // and an Open in between ends the play as Aborted and drops the cue.
+                        runEventLoopUntil([&] { return ends.notices.size() == 1; }, 4000);
                         if (start.cued) {
                             device.FileName = next;
                             device.Open();
                             device.Play();
-                            runEventLoopUntil([&] { return device.Mode() == MediaMode::Stopped; }, 4000);
+                            runEventLoopUntil([&] { return ends.notices.size() == 2; }, 4000);
                         }
                         runEventLoopFor(200);
                     }
                     const Hearing hearing = hear(server.stopRecording(), true);
                     const std::size_t songs = start.cued ? 2 : 1;
                     if (hearing.songs.size() != songs) {
-                        report += name + ": " + std::to_string(hearing.songs.size()) + " songs heard\n";
+                        report += name + ": " + std::to_string(hearing.songs.size()) + " songs heard (" +
+                                  describe(hearing) + ")\n";
                         continue;
                     }
                     for (const HeardSong& song : hearing.songs)
