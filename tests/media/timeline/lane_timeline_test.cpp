@@ -311,19 +311,19 @@ void queuedAfterAGap(Stream& stream, CounterSource& one, CounterSource& two) {
     stream.timeline.queue(two, 2, 200);
     renderAhead(stream.timeline, 2048);
 }
-// Song 1 paused at its frame 300: it holds after the fade.
-void pausedAt300(Stream& stream, CounterSource& one, CounterSource&) {
+// Song 1 paused at its frame 300, and `heldFrames` rendered after that: it holds after the fade.
+void playPausedAt300(Stream& stream, CounterSource& one, std::size_t heldFrames) {
     stream.timeline.play(one, 1, false);
     renderAhead(stream.timeline, 300);
     stream.timeline.setPaused(1, true);
-    renderAhead(stream.timeline, 1748);
+    renderAhead(stream.timeline, heldFrames);
+}
+void pausedAt300(Stream& stream, CounterSource& one, CounterSource&) {
+    playPausedAt300(stream, one, 1748);
 }
 // The same, resumed at lane frame 800: song 1 goes on from its frame 316 and ends at lane frame 1484.
 void resumedAt800(Stream& stream, CounterSource& one, CounterSource&) {
-    stream.timeline.play(one, 1, false);
-    renderAhead(stream.timeline, 300);
-    stream.timeline.setPaused(1, true);
-    renderAhead(stream.timeline, 500);
+    playPausedAt300(stream, one, 500);
     stream.timeline.setPaused(1, false);
     renderAhead(stream.timeline, 1248);
 }
