@@ -67,13 +67,15 @@ bool PulseLane::queue(AudioSource& source, std::uint64_t id, std::int64_t gapFra
     if (m_output.lost())
         closeStream();
     want(m_rate != 0 ? m_rate : m_nextRate);
+    const std::int64_t changedBefore = m_timeline.changedFrom();
     const bool placed = m_timeline.queue(source, id, gapFrames);
     m_quietFrom = -1;
     m_quietHeard = false;
     // With nothing playing the queued play starts at once, as a play does. A stream is never uncorked here
     // before its sound is written: the server would play on from nothing and drop the first frames. A play
-    // whose place the stream holds silence for already (a cue taken back late) is written over it.
-    if ((m_timeline.hasSoundAhead() && m_corked) || m_timeline.changedFrom() < m_timeline.written())
+    // whose place the stream holds silence for already (a cue taken back late) is written over it; one that
+    // changes nothing written leaves a cut that is waiting as it is, not held back for a new timing.
+    if ((m_timeline.hasSoundAhead() && m_corked) || m_timeline.changedFrom() < changedBefore)
         cutSoon();
     return placed;
 }
