@@ -1,10 +1,10 @@
 // Count over generated WAV files, next to soxi (all files in one process, and shared out among as many
 // processes as Count reads ahead with threads) and a floor that opens each file, reads its first 64 bytes
 // and closes it, on as many threads as Count reads ahead with. Warm cache,
-// and cold (each file's pages dropped before every run, and the drop checked: a cold figure is printed
-// only when no page of any file was left in the cache). Runs alternate (A B C D A B C D ...); figures are
-// medians of the per-round ratios. The files end in a LIST chunk after the sound data, as files that carry
-// a title do, so a reader that looks for chunks reads their end too.
+// and cold (each file's pages dropped before every run, and the drop checked: when any page of any file
+// was left in the cache, the cold figures fail with the reason, as they would be warm ones). Runs alternate
+// (A B C D A B C D ...); figures are medians of the per-round ratios. The files end in a LIST chunk after the
+// sound data, as files that carry a title do, so a reader that looks for chunks reads their end too.
 #include "media/decode/length_lookahead.h"
 #include "support/form_fixture.h"
 #include "support/temp_dir.h"
@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sndfile.h>
@@ -77,18 +78,23 @@ double seconds(const std::function<void()>& run) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void dropFromCache(const Files& files) {
+// Drops the files' pages from the page cache; why it could not, or empty.
+std::string dropFromCache(const Files& files) {
     for (const std::string& file : files) {
         const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             throw std::runtime_error("cannot open " + file);
-        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        const int failed = posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         close(fd);
+        if (failed != 0)
+            return "the kernel would not drop the pages of " + file + ": " + std::strerror(failed);
     }
+    return {};
 }
 
-// Whether no page of any of the files is in the page cache, as mincore() sees a mapping of each.
-bool noPageCached(const Files& files) {
+// The first file with a page in the page cache, as mincore() sees a mapping of each, and how many of its
+// pages are there; empty when none has any.
+std::string pagesCached(const Files& files) {
     const long page = sysconf(_SC_PAGESIZE);
     std::vector<unsigned char> resident;
     for (const std::string& file : files) {
@@ -104,10 +110,14 @@ bool noPageCached(const Files& files) {
         resident.assign((size + page - 1) / page, 0);
         const bool checked = mincore(mapped, size, resident.data()) == 0;
         munmap(mapped, size);
-        if (!checked || std::any_of(resident.begin(), resident.end(), [](unsigned char p) { return p & 1; }))
-            return false;
+        if (!checked)
+            return "cannot see which pages of " + file + " are in the cache";
+        const auto cached =
+            std::count_if(resident.begin(), resident.end(), [](unsigned char p) { return p & 1; });
+        if (cached > 0)
+            return std::to_string(cached) + " of " + std::to_string(resident.size()) + " pages of " + file;
     }
-    return true;
+    return {};
 }
 
 // Each file opened, its first 64 bytes read, closed; the files shared out among `threads` threads as
@@ -197,17 +207,18 @@ void figure(const char* name, double value, const char* unit) {
 
 struct Times {
     std::vector<double> count, soxi, soxiParallel, floor;
-    // Cold runs only: every run started with none of the files' pages in the cache.
-    bool allDropped = true;
+    // Cold runs only: why a run did not start with none of the files' pages in the cache, or empty.
+    std::string notCold;
 };
 
 Times measure(CountingForm& form, const Files& files, bool cold) {
     Times times;
     const std::size_t threads = LengthLookahead::threadsFor(files.size());
     const auto timed = [&](std::vector<double>& into, const std::function<void()>& run) {
-        if (cold) {
-            dropFromCache(files);
-            times.allDropped = times.allDropped && noPageCached(files);
+        if (cold && times.notCold.empty()) {
+            times.notCold = dropFromCache(files);
+            if (const std::string cached = pagesCached(files); times.notCold.empty() && !cached.empty())
+                times.notCold = cached + " stayed in the page cache after the drop";
         }
         into.push_back(seconds(run));
     };
@@ -227,18 +238,26 @@ double medianRatio(const std::vector<double>& a, const std::vector<double>& b) {
     return median(ratios);
 }
 
-void report(const std::string& warmth, const Times& times, std::size_t songs) {
+// The figures, or each failed with the reason when the cold runs were not cold; whether they were measured.
+bool report(const std::string& warmth, const Times& times, std::size_t songs) {
+    const auto print = [&](const std::string& name, double value, const char* unit) {
+        if (times.notCold.empty())
+            figure(name.c_str(), value, unit);
+        else
+            std::printf("%s: failed (%s)\n", name.c_str(), times.notCold.c_str());
+    };
     const auto rate = [&](const std::string& what, const std::vector<double>& t) {
-        figure((what + "_songs_per_second_" + warmth).c_str(), songs / median(t), "songs/s");
+        print(what + "_songs_per_second_" + warmth, songs / median(t), "songs/s");
     };
     rate("count", times.count);
     rate("soxi", times.soxi);
     rate("soxi_parallel", times.soxiParallel);
     rate("floor", times.floor);
-    figure(("count_vs_soxi_" + warmth).c_str(), medianRatio(times.count, times.soxi), "ratio");
-    figure(("count_vs_soxi_parallel_" + warmth).c_str(), medianRatio(times.count, times.soxiParallel),
-           "ratio");
-    figure(("count_vs_floor_" + warmth).c_str(), medianRatio(times.count, times.floor), "ratio");
+    print("count_vs_soxi_" + warmth, medianRatio(times.count, times.soxi), "ratio");
+    print("count_vs_soxi_parallel_" + warmth, medianRatio(times.count, times.soxiParallel), "ratio");
+    print("count_vs_floor_" + warmth, medianRatio(times.count, times.floor), "ratio");
+    std::fflush(stdout);
+    return times.notCold.empty();
 }
 
 } // namespace
@@ -258,12 +277,7 @@ int main(int argc, char** argv) {
     figure("count_vs_floor_threads", static_cast<double>(LengthLookahead::threadsFor(small.size())),
            "threads");
     report("warm", measure(form, small, false), smallList);
-    const Times cold = measure(form, small, true);
-    if (cold.allDropped)
-        report("cold", cold, smallList);
-    else
-        std::fprintf(stderr,
-                     "no cold figures: the page cache kept pages of the files after they were dropped\n");
+    const bool coldMeasured = report("cold", measure(form, small, true), smallList);
 
     CountingForm largeForm(large);
     largeForm.count();
@@ -274,5 +288,5 @@ int main(int argc, char** argv) {
     }
     figure("count_songs_per_second_20k_warm", largeList / median(largeTimes), "songs/s");
     figure("count_scaling_20k_over_2k", medianRatio(largeTimes, smallTimes), "ratio");
-    return 0;
+    return coldMeasured ? 0 : 1;
 }
