@@ -16,9 +16,7 @@ namespace {
 
 using namespace program_on_x;
 
-constexpr int FirstSongMs = 1500;
-constexpr int SecondSongMs = 300;
-constexpr int IntervalMs = 8000;
+constexpr ProgramOnX::Setup List{1500, 300, 8000};
 constexpr int AnswerIntoTheWaitMs = 2000;
 // Keysyms of the keys pressed.
 constexpr xcb_keysym_t AltKey = 0xffe9, EscapeKey = 0xff1b, FKey = 0x66, SKey = 0x73;
@@ -87,33 +85,26 @@ xcb_window_t openSaveDialog(ProgramOnX& program) {
 double cancelAndTime(xcb_connection_t* x, xcb_window_t dialog) {
     const auto pressed = Stopwatch::now();
     typeKey(x, EscapeKey);
-    while (msSince(pressed) < AnswerLimitMs) {
-        xcb_generic_event_t* event = xcb_poll_for_event(x);
-        if (event == nullptr) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            continue;
-        }
-        const bool gone = (event->response_type & 0x7f) == XCB_UNMAP_NOTIFY &&
-                          reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window == dialog;
-        std::free(event);
-        if (gone)
-            return msSince(pressed);
-    }
-    fail("the dialog did not close");
+    if (!awaitEvent(x, AnswerLimitMs, [&](const xcb_generic_event_t& event) {
+            return (event.response_type & 0x7f) == XCB_UNMAP_NOTIFY &&
+                   reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window == dialog;
+        }))
+        fail("the dialog did not close");
+    return msSince(pressed);
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     const QCoreApplication application(argc, argv);
-    ProgramOnX program({FirstSongMs, SecondSongMs, IntervalMs});
+    ProgramOnX program(List);
 
     const auto played = program.play();
     const xcb_window_t dialog = openSaveDialog(program);
-    if (msSince(played) >= FirstSongMs || !program.song().endsWith("/first.wav"))
+    if (msSince(played) >= List.firstSongMs || !program.song().endsWith("/first.wav"))
         fail("the dialog opened only after the first song had ended");
     // The row after the wait is selected as the wait begins.
-    if (!waitUntil(FirstSongMs + 5000, [&] { return program.song().endsWith("/second.wav"); }))
+    if (!waitUntil(List.firstSongMs + 5000, [&] { return program.song().endsWith("/second.wav"); }))
         fail("the first song did not end");
     const auto waitBegan = Stopwatch::now();
     std::this_thread::sleep_until(waitBegan + std::chrono::milliseconds(AnswerIntoTheWaitMs));
@@ -121,7 +112,7 @@ int main(int argc, char* argv[]) {
     if (!waitUntil(AnswerLimitMs, [&] { return program.status() == "Stopped"; }))
         fail("the list did not end");
     const double endedMs = msSince(waitBegan);
-    if (endedMs < IntervalMs)
+    if (endedMs < List.intervalMs)
         fail("the list ended " + std::to_string(endedMs) +
              " ms after the first song, inside the interval: " + "there was no wait");
 

@@ -51,6 +51,24 @@ inline bool waitUntil(int limitMs, const std::function<bool()>& step) {
     return true;
 }
 
+// Polls `x` until an event for which `wanted` holds comes, or `limitMs` have passed; whether one came.
+inline bool awaitEvent(xcb_connection_t* x, int limitMs,
+                       const std::function<bool(const xcb_generic_event_t&)>& wanted) {
+    const auto start = Stopwatch::now();
+    while (msSince(start) < limitMs) {
+        xcb_generic_event_t* event = xcb_poll_for_event(x);
+        if (event == nullptr) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        const bool came = wanted(*event);
+        std::free(event);
+        if (came)
+            return true;
+    }
+    return false;
+}
+
 // A child process that dies with this program and is ended with the object.
 class Child {
 public:

@@ -53,21 +53,11 @@ double pingWhile(xcb_connection_t* x, xcb_window_t root, xcb_window_t window,
         const auto start = Stopwatch::now();
         xcb_send_event(x, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
         xcb_flush(x);
-        bool answered = false;
-        while (!answered && msSince(start) < AnswerLimitMs) {
-            xcb_generic_event_t* event = xcb_poll_for_event(x);
-            if (event == nullptr) {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-                continue;
-            }
-            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
-                const auto* pong = reinterpret_cast<xcb_client_message_event_t*>(event);
-                answered = pong->window == root && pong->type == protocols && pong->data.data32[0] == ping &&
-                           pong->data.data32[1] == stamp;
-            }
-            std::free(event);
-        }
-        if (!answered)
+        if (!awaitEvent(x, AnswerLimitMs, [&](const xcb_generic_event_t& event) {
+                const auto& pong = reinterpret_cast<const xcb_client_message_event_t&>(event);
+                return (event.response_type & 0x7f) == XCB_CLIENT_MESSAGE && pong.window == root &&
+                       pong.type == protocols && pong.data.data32[0] == ping && pong.data.data32[1] == stamp;
+            }))
             return -1;
         ++pongs;
         slowest = std::max(slowest, msSince(start));
