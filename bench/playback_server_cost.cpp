@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -139,30 +140,47 @@ template <typename Call> double msTaken(Call&& call) {
     return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
 }
 
+// The program against an anchor player, each measured by its call, alternated round by round (A B A B):
+// the medians of each one's CPU and wake-ups, and the ratio of the CPU medians as `ratioName`.
+void printCostSideBySide(int rounds, const std::string& prefix, const std::string& anchor,
+                         const std::string& ratioName, const std::function<Cost()>& program,
+                         const std::function<Cost()>& anchorPlayer) {
+    std::vector<Cost> ours;
+    std::vector<Cost> theirs;
+    for (int round = 0; round < rounds; ++round) {
+        ours.push_back(program());
+        theirs.push_back(anchorPlayer());
+        std::fprintf(stderr, "%s round %d: program %.3f %% %.1f/s, %s %.3f %% %.1f/s\n", prefix.c_str(),
+                     round, ours.back().cpuPercent, ours.back().wakeupsPerSecond, anchor.c_str(),
+                     theirs.back().cpuPercent, theirs.back().wakeupsPerSecond);
+    }
+    const auto medianOf = [](const std::vector<Cost>& costs, double Cost::*field) {
+        std::vector<double> values;
+        for (const Cost& cost : costs)
+            values.push_back(cost.*field);
+        return median(values);
+    };
+    printFigure((prefix + "_play_cpu_percent").c_str(), medianOf(ours, &Cost::cpuPercent), "%");
+    printFigure((prefix + "_" + anchor + "_cpu_percent").c_str(), medianOf(theirs, &Cost::cpuPercent), "%");
+    printFigure(ratioName.c_str(), medianOf(ours, &Cost::cpuPercent) / medianOf(theirs, &Cost::cpuPercent),
+                "ratio");
+    printFigure((prefix + "_play_wakeups_per_s").c_str(), medianOf(ours, &Cost::wakeupsPerSecond), "1/s");
+    printFigure((prefix + "_" + anchor + "_wakeups_per_s").c_str(), medianOf(theirs, &Cost::wakeupsPerSecond),
+                "1/s");
+}
+
 void measureCost(SoundServer& server, const std::string& prefix, const std::string& program,
                  const std::string& song, TempDir& dir) {
     const std::string seconds = std::to_string((WarmUpMs + WindowMs) / 1000 + 2);
-    std::vector<double> cpu;
-    std::vector<double> cpuPaplay;
-    std::vector<double> wakeups;
-    std::vector<double> wakeupsPaplay;
-    for (int round = 0; round < Rounds; ++round) {
-        const Cost ours =
-            costWhilePlaying(server, {program, "--play", song, seconds}, dir.file(prefix + "-program.log"));
-        const Cost paplay = costWhilePlaying(server, {"paplay", song}, dir.file(prefix + "-paplay.log"));
-        cpu.push_back(ours.cpuPercent);
-        wakeups.push_back(ours.wakeupsPerSecond);
-        cpuPaplay.push_back(paplay.cpuPercent);
-        wakeupsPaplay.push_back(paplay.wakeupsPerSecond);
-        std::fprintf(stderr, "%s round %d: program %.3f %% %.1f/s, paplay %.3f %% %.1f/s\n", prefix.c_str(),
-                     round, ours.cpuPercent, ours.wakeupsPerSecond, paplay.cpuPercent,
-                     paplay.wakeupsPerSecond);
-    }
-    printFigure((prefix + "_play_cpu_percent").c_str(), median(cpu), "%");
-    printFigure((prefix + "_paplay_cpu_percent").c_str(), median(cpuPaplay), "%");
-    printFigure((prefix + "_play_cpu_vs_paplay").c_str(), median(cpu) / median(cpuPaplay), "ratio");
-    printFigure((prefix + "_play_wakeups_per_s").c_str(), median(wakeups), "1/s");
-    printFigure((prefix + "_paplay_wakeups_per_s").c_str(), median(wakeupsPaplay), "1/s");
+    printCostSideBySide(
+        Rounds, prefix, "paplay", prefix + "_play_cpu_vs_paplay",
+        [&] {
+            return costWhilePlaying(server, {program, "--play", song, seconds},
+                                    dir.file(prefix + "-program.log"));
+        },
+        [&] {
+            return costWhilePlaying(server, {"paplay", song}, dir.file(prefix + "-paplay.log"));
+        });
 }
 
 // The times after its command that one command was heard, or why one could not be measured.
@@ -217,27 +235,16 @@ void measureAplayCost(SoundServer& server, const std::string& program, TempDir& 
     const int songSeconds = (WarmUpMs + WindowMs) / 1000 + 2;
     writeCounterSong(song, 0, std::int64_t{Rate} * songSeconds);
     const HalfCoreLoad load;
-    std::vector<double> cpu;
-    std::vector<double> cpuAplay;
-    std::vector<double> wakeups;
-    std::vector<double> wakeupsAplay;
-    for (int round = 0; round < AnchorRounds; ++round) {
-        const Cost ours =
-            costWhilePlaying(server, {program, "--play-through", song}, dir.file("aplay-program.log"), true);
-        const Cost aplay =
-            costWhilePlaying(server, {"aplay", "-q", "-D", "pulse", song}, dir.file("aplay.log"), true);
-        cpu.push_back(ours.cpuPercent);
-        cpuAplay.push_back(aplay.cpuPercent);
-        wakeups.push_back(ours.wakeupsPerSecond);
-        wakeupsAplay.push_back(aplay.wakeupsPerSecond);
-        std::fprintf(stderr, "pulse loaded round %d: program %.3f %% %.1f/s, aplay %.3f %% %.1f/s\n", round,
-                     ours.cpuPercent, ours.wakeupsPerSecond, aplay.cpuPercent, aplay.wakeupsPerSecond);
-    }
-    printFigure("pulse_loaded_play_cpu_percent", median(cpu), "%");
-    printFigure("pulse_loaded_aplay_cpu_percent", median(cpuAplay), "%");
-    printFigure("pulse_play_cpu_vs_aplay", median(cpu) / median(cpuAplay), "ratio");
-    printFigure("pulse_loaded_play_wakeups_per_s", median(wakeups), "1/s");
-    printFigure("pulse_loaded_aplay_wakeups_per_s", median(wakeupsAplay), "1/s");
+    printCostSideBySide(
+        AnchorRounds, "pulse_loaded", "aplay", "pulse_play_cpu_vs_aplay",
+        [&] {
+            return costWhilePlaying(server, {program, "--play-through", song}, dir.file("aplay-program.log"),
+                                    true);
+        },
+        [&] {
+            return costWhilePlaying(server, {"aplay", "-q", "-D", "pulse", song}, dir.file("aplay.log"),
+                                    true);
+        });
 }
 
 // Play, Pause and a +3 s seek on the song list's device, each timed to what the sink renders, in rounds
