@@ -27,8 +27,9 @@ struct ServerSetup {
     const char* name;
     SoundServer::Kind kind;
     int rate; // of the sink; PipeWire's graph runs at it too
-    // A pause or a resume is heard this soon: PulseAudio rewinds at once; pipewire-pulse corks and starts
-    // again at its next cycle, up to a largest quantum (46 ms) later.
+    // A pause or a resume is heard this soon: the tests' PulseAudio sink (norewinds) plays on through the
+    // block it mixed ahead, at most 50 ms, before the fade; pipewire-pulse corks and starts again at its
+    // next cycle, up to a largest quantum (46 ms) later.
     int cutHeardWithinMs;
     // The song's frames a pause and its resume may take from the listener: the fade out and the fade in
     // (256 frames each); on pipewire-pulse, which rewinds nothing, also the part of a cycle it mixed before
@@ -114,8 +115,9 @@ INSTANTIATE_TEST_SUITE_P(Servers, ListOnServer, testing::Values(pulseAudio, pipe
 class ResumeOnServer : public testing::TestWithParam<ServerSetup> {};
 
 // Pause, then Resume after a short pause and after one that outlasts the output's idle close: the song
-// goes on from where it paused, and plays to its end. In the recording the silence inside the song lasts
-// as long as the pause did, within the server's bound for hearing a cut; no frame of the song is heard
+// goes on from where it paused, and plays to its end. The position moves on after Pause only as far as
+// the sound went on, within the server's bound for hearing a cut, and then rests. In the recording the
+// silence inside the song lasts as long as the pause did, within that bound; no frame of the song is heard
 // twice or out of order, and none is lost but the fades (and on PipeWire the part of a cycle it mixed).
 TEST_P(ResumeOnServer, AResumedSongGoesOnAtOnceFromWhereItPaused) {
     const ServerSetup& setup = GetParam();
@@ -135,9 +137,15 @@ TEST_P(ResumeOnServer, AResumedSongGoesOnAtOnceFromWhereItPaused) {
             player.form->ButtonPause->click();
             const auto pausedAt = SteadyTime::now();
             const std::int32_t pausedPosition = device.Position();
-            runEventLoopFor(pauseMs);
+            runEventLoopFor(setup.cutHeardWithinMs);
+            const std::int32_t pauseHeardAt = device.Position();
+            runEventLoopFor(pauseMs - setup.cutHeardWithinMs);
             const std::int32_t position = device.Position();
-            EXPECT_NEAR(position, pausedPosition, 20) << "nothing plays on while paused but the fade";
+            EXPECT_GE(position, pausedPosition) << "the position never goes back at a pause";
+            EXPECT_LE(position - pausedPosition, setup.cutHeardWithinMs)
+                << "the pause is heard within the server's bound; a sink that cannot rewind plays what it "
+                   "mixed ahead";
+            EXPECT_NEAR(position, pauseHeardAt, 20) << "nothing plays on while paused but the fade";
             ASSERT_EQ(player.form->ButtonPause->text().toStdString(), "Resume");
             player.form->ButtonPause->click();
             paused = SteadyTime::now() - pausedAt;
@@ -161,12 +169,7 @@ TEST_P(ResumeOnServer, AResumedSongGoesOnAtOnceFromWhereItPaused) {
     }
 }
 
-// Disabled on PulseAudio for a fault of the program's: on a sink that does not rewind (the tests' null sink,
-// norewinds=1) the resume repeats the last 37 ms heard before the pause (1607 to 1687 frames in every run),
-// where pipewire-pulse repeats none.
-const ServerSetup pulseAudioRepeatingTheResume{"DISABLED_PulseAudio", SoundServer::Kind::PulseAudio, 44100,
-                                               60, 512};
-INSTANTIATE_TEST_SUITE_P(Servers, ResumeOnServer, testing::Values(pulseAudioRepeatingTheResume, pipeWire),
+INSTANTIATE_TEST_SUITE_P(Servers, ResumeOnServer, testing::Values(pulseAudio, pipeWire),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class LateChangeOnServer : public testing::TestWithParam<ServerSetup> {};
