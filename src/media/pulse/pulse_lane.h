@@ -74,6 +74,7 @@ private:
     bool streamReady() const;
     std::int64_t playPoint() const;
     std::int64_t readPoint() const;
+    std::int64_t indexBeyondRead(std::int64_t frame) const;
     // The tick's end once the stream holds only silence from a frame that has been heard: the cork after a
     // pause, the idle close.
     PulseLaneHost::Clock::duration quietTick(PulseLaneHost::Clock::time_point now,
@@ -130,6 +131,9 @@ private:
     // After a cut that changed only what lies well ahead of the read point: how many frames before the
     // stream's write index the next write goes.
     std::int64_t m_rewriteFrames = 0;
+    // Without the flush: the stream's byte index the write after a cut goes to where the server's read index
+    // lags the cut (-1: the read point).
+    std::int64_t m_cutIndex = -1;
     // After a cut, until the timing asked for after its write has come: where the stream stood.
     pa_operation* m_timingAsk = nullptr;
     bool m_timingStale = false;

@@ -167,9 +167,11 @@ void PulseLane::timedForCut(pa_stream*, int, void* self) {
 // nothing is corked: pipewire-pulse corks and uncorks at its graph cycles, so that a cut by cork may leave
 // a cycle of silence, and a PulseAudio sink that rewinds takes back what it mixed ahead either way.
 // PulseAudio, which does a client's requests in their order, first drops what the stream held beyond that
-// write; pipewire-pulse holds nothing beyond a write at its read point, and may drop a write that follows
-// its flush. The timeline's rewind moves the commands' cut to the read point, so that what the sink took
-// before it is heard once and the fade follows it.
+// write; pipewire-pulse holds nothing beyond a write, and may drop a write that follows its flush. Its read
+// index may lag the play point (it takes two cycles at once when a stream starts, and tells no sink
+// latency), so there the write goes to the stream's own place of the cut, and what the stream held before
+// it, which the play point counts as heard, still plays. The timeline's rewind moves the commands' cut to
+// that point, so that what the sink took before it is heard once and the fade follows it.
 //
 // A change that begins well ahead of the read point (the next song taken back) leaves what comes before it
 // as it is: on pipewire-pulse, which holds nothing beyond a write, it is written over from its first frame,
@@ -185,6 +187,7 @@ void PulseLane::cut() {
         return;
     }
     m_cutPoint = playPoint();
+    m_cutIndex = m_flushesInOrder ? -1 : indexBeyondRead(point);
     m_timingStale = true;
     dropTimingAsk();
     if (m_flushesInOrder)
@@ -250,9 +253,13 @@ void PulseLane::writeToStream(std::size_t bytes) {
             return;
         }
         const auto back = static_cast<std::int64_t>(FrameBytes) * std::exchange(m_rewriteFrames, 0);
-        pa_stream_write(m_stream, data, frames * FrameBytes, nullptr, -back,
-                        m_writeAtRead ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE);
-        if (std::exchange(m_writeAtRead, false)) {
+        const bool atCut = std::exchange(m_writeAtRead, false);
+        if (atCut && m_cutIndex >= 0)
+            pa_stream_write(m_stream, data, frames * FrameBytes, nullptr, m_cutIndex, PA_SEEK_ABSOLUTE);
+        else
+            pa_stream_write(m_stream, data, frames * FrameBytes, nullptr, -back,
+                            atCut ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE);
+        if (atCut) {
             // Where the stream now stands is known once the server has answered for the write.
             m_timingAsk = pa_stream_update_timing_info(m_stream, &PulseLane::timingAfterCut, this);
             m_timingStale = m_timingAsk != nullptr;

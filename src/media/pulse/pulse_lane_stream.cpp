@@ -191,6 +191,18 @@ std::int64_t PulseLane::readPoint() const {
     return std::clamp(m_timeline.written() - std::max<std::int64_t>(queued, 0), heard, m_timeline.written());
 }
 
+// The stream's byte index of a lane frame that the stream holds beyond the server's read index, as the last
+// timing tells it; -1 where it does not (a write at the read point lands at the frame anyway).
+std::int64_t PulseLane::indexBeyondRead(std::int64_t frame) const {
+    const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
+    if (m_timingStale || timing == nullptr || timing->write_index_corrupt != 0 ||
+        timing->read_index_corrupt != 0)
+        return -1;
+    const std::int64_t index =
+        timing->write_index - (m_timeline.written() - frame) * static_cast<std::int64_t>(FrameBytes);
+    return index > timing->read_index ? index : -1;
+}
+
 void PulseLane::cork(bool corked) {
     if (m_corked == corked)
         return;

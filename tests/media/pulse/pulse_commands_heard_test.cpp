@@ -82,6 +82,13 @@ const ServerSetup cutServers[] = {{"PulseAudio", SoundServer::Kind::PulseAudio},
                                   {"PulseAudioRewinding", SoundServer::Kind::PulseAudioRewinding},
                                   {"PipeWirePulse", SoundServer::Kind::PipeWire}};
 
+// Fades on all three too. Disabled on the sink that rewinds for the tests' recording of it: the pause lands
+// at its frame there as well, but the monitor misses the resume's first 1284 to 1303 frames (29 ms), as it
+// misses the start of every stream on that sink (the song's first 1794 frames in the same run).
+const ServerSetup fadeServers[] = {{"PulseAudio", SoundServer::Kind::PulseAudio},
+                                   {"DISABLED_PulseAudioRewinding", SoundServer::Kind::PulseAudioRewinding},
+                                   {"PipeWirePulse", SoundServer::Kind::PipeWire}};
+
 class PulseCommandsHeardTest : public ::testing::TestWithParam<ServerSetup> {
 protected:
     PulseCommandsHeardTest() : server(GetParam().kind, Rate), client(server, "dummy") {}
@@ -188,8 +195,7 @@ TEST_P(PulseCommandsHeardTest, APauseWithTheNextSongCuedRestsAndClosesAfterTheLo
 
 // Pause, Resume and a seek on a counter song, each heard as its fade: the sound after the pause's fade goes
 // on from the frame after it, no frame the sink played before the cut is played again, and the seek's new
-// place follows the fade at once. Only on PulseAudio's null sink without rewinds so far: on one that rewinds
-// and on pipewire-pulse a cut still lands about 30 ms before the frame the lane places it at.
+// place follows the fade at once.
 TEST_P(PulseFadesHeardTest, ACutIsHeardOnceAsItsFade) {
     ASSERT_TRUE(server.start()) << server.reason();
     const TempDir dir;
@@ -353,7 +359,7 @@ TEST_P(PulseCommandsHeardTest, NextWhileTheStreamHoldsTheCuedSongIsHeardOnce) {
         << describe(hearing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, PulseFadesHeardTest, ::testing::Values(servers[0]),
+INSTANTIATE_TEST_SUITE_P(Servers, PulseFadesHeardTest, ::testing::ValuesIn(fadeServers),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Servers, PulseCutsHeardTest, ::testing::ValuesIn(cutServers),
                          [](const auto& info) { return std::string(info.param.name); });
