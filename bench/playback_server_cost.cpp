@@ -43,6 +43,8 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 constexpr int Rounds = 3;
+// Against paplay: enough alternated rounds that the ratio's median holds from run to run.
+constexpr int PaplayRounds = 7;
 constexpr int WarmUpMs = 2000;
 constexpr int WindowMs = 15'000;
 constexpr int Trials = 12;
@@ -173,7 +175,7 @@ void measureCost(SoundServer& server, const std::string& prefix, const std::stri
                  const std::string& song, TempDir& dir) {
     const std::string seconds = std::to_string((WarmUpMs + WindowMs) / 1000 + 2);
     printCostSideBySide(
-        Rounds, prefix, "paplay", prefix + "_play_cpu_vs_paplay",
+        PaplayRounds, prefix, "paplay", prefix + "_play_cpu_vs_paplay",
         [&] {
             return costWhilePlaying(server, {program, "--play", song, seconds},
                                     dir.file(prefix + "-program.log"));
