@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -40,6 +41,10 @@ public:
         return m_lane != nullptr ? m_lane->framesHeard(id) : 0;
     }
 
+protected:
+    void beginChange() override { m_change.emplace(lane()); }
+    void endChange() override { m_change.reset(); }
+
 private:
     AudioLane& lane() const {
         if (m_lane == nullptr)
@@ -51,6 +56,7 @@ private:
     const std::string m_name;
     Listener& m_listener;
     mutable std::unique_ptr<AudioLane> m_lane;
+    std::optional<AudioLane::Change> m_change;
 };
 
 } // namespace

@@ -118,13 +118,15 @@ void MediaDevice::Play() {
                 this, [this] { playEndedHere(); }, Qt::QueuedConnection);
         return;
     }
+    AudioLane& output = lane();
+    // The play that sounds stops and this one starts in one cut.
+    const AudioLane::Change change(output);
     dropCue();
     endPlay();
     endPendingNotice(NotifyResult::Superseded);
     const SoundFile& file = m_source->file();
     if (m_frame >= file.frames())
         m_frame = 0;
-    AudioLane& output = lane();
     const int rate = output.rateFor(file.sampleRate(), false);
     m_source->start(m_frame, rate);
     const std::uint64_t id = ++m_lastId;

@@ -5,6 +5,7 @@
 #include "media/timeline/lane_timeline.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct pa_context;
@@ -61,6 +62,11 @@ public:
     bool takeLoss(std::string& reason);
     Listener& listener() const { return m_listener; }
 
+protected:
+    // The main loop's lock for the change's length: the main loop thread neither ticks nor writes meanwhile.
+    void beginChange() override;
+    void endChange() override;
+
 private:
     // The stream's life (pulse_lane_stream.cpp).
     // MediaFailure when the server cannot have the lane's stream.
@@ -108,6 +114,8 @@ private:
     // unless its comment names one.
     // Event thread: the rate the last rateFor() gave.
     mutable int m_nextRate = 0;
+    // Event thread: the lock taken for a Change.
+    std::optional<PulseLaneHost::Lock> m_change;
     // m_rate: the stream's rate, 0 while the lane wants none.
     pa_stream* m_stream = nullptr;
     int m_rate = 0;

@@ -104,6 +104,14 @@ void PulseLane::setPaused(std::uint64_t id, bool paused) {
         cutSoon();
 }
 
+void PulseLane::beginChange() {
+    m_change.emplace(m_output);
+}
+
+void PulseLane::endChange() {
+    m_change.reset();
+}
+
 // Where the stream stands now, not at the last tick.
 std::int64_t PulseLane::framesHeard(std::uint64_t id) const {
     const PulseLaneHost::Lock lock(m_output);

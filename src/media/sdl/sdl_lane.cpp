@@ -65,6 +65,14 @@ void SdlLane::setPaused(std::uint64_t id, bool paused) {
     m_output.run();
 }
 
+void SdlLane::beginChange() {
+    m_change.emplace(m_output);
+}
+
+void SdlLane::endChange() {
+    m_change.reset();
+}
+
 std::int64_t SdlLane::framesHeard(std::uint64_t id) const {
     const SdlLaneHost::Guard guard(m_output);
     return m_timeline.framesHeard(id);

@@ -4,6 +4,8 @@
 #include "media/timeline/audio_lane.h"
 #include "media/timeline/lane_timeline.h"
 
+#include <optional>
+
 // One lane of the SDL output: its plays on a timeline of their own, mixed into the output's one device
 // stream. The timeline outlives the device: a paused play keeps its place while the device is closed and
 // goes on from there when the device opens again. Event thread only; the commands take the device lock.
@@ -23,8 +25,14 @@ public:
     void setPaused(std::uint64_t id, bool paused) override;
     std::int64_t framesHeard(std::uint64_t id) const override;
 
+protected:
+    // The device lock for the change's length: the audio thread mixes nothing meanwhile.
+    void beginChange() override;
+    void endChange() override;
+
 private:
     SdlLaneHost& m_output;
+    std::optional<SdlLaneHost::Guard> m_change;
     // Shared with the audio callback under the device lock.
     LaneTimeline m_timeline;
 };

@@ -32,9 +32,24 @@ class AudioSource;
 //   cannot go on because the output lost its sound device is told through lost(), on the event thread from
 //   the event loop, for every play of the lane at once; the lane then holds no play.
 //
+// - Commands given while a Change lives reach the output as one: nothing is rendered or cut between them, so
+//   that a stop and the play that follows it (a seek, a Play over the playing song) are heard as one cut
+//   however long the event thread takes between the two. Changes do not nest.
+//
 // Threads: everything here is called on the event thread, and nothing waits on the sound server.
 class AudioLane {
 public:
+    class Change {
+    public:
+        explicit Change(AudioLane& lane) : m_lane(lane) { m_lane.beginChange(); }
+        ~Change() { m_lane.endChange(); }
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+
+    private:
+        AudioLane& m_lane;
+    };
+
     class Listener {
     public:
         virtual ~Listener() = default;
@@ -54,4 +69,9 @@ public:
     // MediaFailure as play() when resuming needs a sound output that cannot be had.
     virtual void setPaused(std::uint64_t id, bool paused) = 0;
     virtual std::int64_t framesHeard(std::uint64_t id) const = 0;
+
+protected:
+    // A lane that renders only when asked to has nothing to hold.
+    virtual void beginChange() {}
+    virtual void endChange() {}
 };

@@ -330,6 +330,40 @@ TEST_P(PulseOutputTest, CutsAreHeardAtOnce) {
     EXPECT_EQ(missed, "");
 }
 
+// A stop and the play after it given as one change are one cut however long the event thread takes between
+// the two (here 120 ms: longer than a cut waits for commands to come together, and than a sink's block):
+// the next song's first frame follows the first one's fade, with no block of silence between. Given apart,
+// the sink plays 4400-5000 frames of silence between them.
+TEST_P(PulseOutputTest, AStopAndAPlayInOneChangeAreOneCut) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    ASSERT_TRUE(server.startRecording());
+    CounterSource first(0, frames(20000));
+    CounterSource second(1, frames(1000));
+    {
+        PulseAudioOutput output;
+        Listener listener;
+        const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
+        ASSERT_TRUE(startHeard(*lane, first, 1));
+        {
+            const AudioLane::Change change(*lane);
+            lane->stop(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(120));
+            start(*lane, second, 2);
+        }
+        EXPECT_TRUE(runEventLoopUntil([&] { return listener.ended(2); }, 3000));
+        runEventLoopFor(300);
+    }
+    const auto recordings = server.stopRecording();
+    const std::vector<HeardStretch> before = songStretches(recordings, 0);
+    const std::vector<HeardStretch> after = songStretches(recordings, 1);
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    // The second song's first frame in the recording, which its first frames share with the first one's fade.
+    const std::int64_t secondStart = after.front().firstFrame - after.front().firstSongFrame;
+    EXPECT_LE(secondStart - before.back().endFrame, frames(2 * SanitizedSlowdown))
+        << describe(before) << "/ " << describe(after);
+}
+
 // Under half-core load, and with the program stopped for 300 ms mid-song, every frame of the song reaches
 // the sink once and in order: the server's buffer covers both. A song is played again only where PipeWire's
 // late cycles broke it (see lateCycles); a dropout of the program's own fails at once.
