@@ -90,7 +90,9 @@ const ServerSetup cutServers[] = {{"PulseAudio", SoundServer::Kind::PulseAudio},
 
 // Fades on all three too. Disabled on the sink that rewinds for the tests' recording of it: the pause lands
 // at its frame there as well, but the monitor misses the resume's first 1284 to 1303 frames (29 ms), as it
-// misses the start of every stream on that sink (the song's first 1794 frames in the same run).
+// misses the start of every stream on that sink (the song's first 1794 frames in the same run). paplay's
+// streams lose their start there alike (25 to 2205 frames of a counter WAV in four runs, none on the sink
+// without rewinds): the monitor's, not the program's.
 const ServerSetup fadeServers[] = {{"PulseAudio", SoundServer::Kind::PulseAudio},
                                    {"DISABLED_PulseAudioRewinding", SoundServer::Kind::PulseAudioRewinding},
                                    {"PipeWirePulse", SoundServer::Kind::PipeWire}};
