@@ -635,9 +635,13 @@ void expectSoundsWhole(SoundServer& server, AudioLane& lane, Listener& listener,
     start(lane, song, id);
     EXPECT_TRUE(runEventLoopUntil([&] { return listener.ended(id); }, 4000)) << "the play did not end";
     runEventLoopFor(300);
-    const Hearing hearing = hear(server.stopRecording(), true);
+    const auto recordings = server.stopRecording();
+    const Hearing hearing = hear(recordings, true);
     ASSERT_EQ(hearing.songs.size(), 1u);
-    EXPECT_EQ(hearing.songs[0].framesNotAsWritten(44100 / 2), 0) << describe(hearing);
+    std::string stretches;
+    for (const auto& recording : recordings)
+        stretches += "\nrecorded: " + describe(counterStretches(recording));
+    EXPECT_EQ(hearing.songs[0].framesNotAsWritten(44100 / 2), 0) << describe(hearing) << stretches;
 }
 
 // Nothing is kept open at the server once the music is over: the stream goes once nothing has sounded for
