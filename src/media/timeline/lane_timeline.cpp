@@ -200,6 +200,8 @@ void LaneTimeline::clear() {
     m_queued.reset();
     m_fading.clear();
     m_lastEnd = -1;
+    // The device held what was written beyond the play point; it is gone, and the next one holds nothing.
+    m_playPoint = m_written;
 }
 
 std::size_t LaneTimeline::readyFrames(std::size_t frames) noexcept {

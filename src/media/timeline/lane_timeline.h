@@ -68,7 +68,8 @@ public:
     // The lane frame after the current play's last frame once that is rendered, -1 before (its owner
     // looks in again when the end is heard).
     std::int64_t currentEnd() const;
-    // Drops every play without a word (the output lost its device; the owner tells the listener).
+    // Drops every play without a word (the output lost its device; the owner tells the listener), and what
+    // was written for the device: the play point moves to the write point.
     void clear();
 
     // Fills `out` with the next `frames` stereo frames at the write point, silence where nothing sounds,

@@ -197,6 +197,21 @@ TEST(LaneTimeline, StopFadesOutFromTheWritePointAndReadsTheSourceNoMore) {
     EXPECT_FALSE(stream.timeline.hasSoundAhead());
 }
 
+// What was written for a device that is gone is never heard: after a clear nothing is held beyond the play
+// point, so that the next device is filled as deep as a new one.
+TEST(LaneTimeline, AClearLeavesNothingWrittenAheadOfThePlayPoint) {
+    Stream stream;
+    CounterSource song(1, 10000);
+    stream.timeline.play(song, 1, false);
+    std::vector<float> buffer(2 * 1000);
+    stream.timeline.render(buffer.data(), 1000);
+    stream.timeline.advancePlayPoint(200, stream.listener);
+    stream.timeline.clear();
+    EXPECT_EQ(stream.timeline.playPoint(), stream.timeline.written());
+    EXPECT_TRUE(stream.timeline.empty());
+    EXPECT_TRUE(stream.listener.ended.empty());
+}
+
 TEST(LaneTimeline, PauseHoldsAfterAFadeAndResumeGoesOnFromThereWithAFadeIn) {
     Stream stream;
     CounterSource song(1, 10000);
