@@ -51,10 +51,8 @@ int PulseLane::rateFor(int fileRate, bool queued) const {
 
 void PulseLane::play(AudioSource& source, std::uint64_t id, bool fadeIn) {
     const PulseLaneHost::Lock lock(m_output);
-    {
-        // A loss not told yet was about the plays this one cuts.
-        m_lossPending = false;
-    }
+    // A loss not told yet was about the plays this one cuts.
+    m_lossPending = false;
     if (m_output.lost() || (m_stream != nullptr && m_rate != m_nextRate))
         closeStream();
     want(m_nextRate);
@@ -140,10 +138,8 @@ void PulseLane::cutWhenReady(Clock::time_point now) {
         return;
     const auto need = static_cast<std::size_t>(m_rate) * CutReadyMs / 1000;
     const std::int64_t point = playPoint();
-    bool ready = false;
-    std::int64_t held = 0;
-    ready = m_timeline.readyFrames(need) == need;
-    held = m_timeline.written() - point;
+    const bool ready = m_timeline.readyFrames(need) == need;
+    const std::int64_t held = m_timeline.written() - point;
     const bool overdue = m_corked ? now - m_cutSince > SilentCutWait
                                   : held <= static_cast<std::int64_t>(m_rate) * DryMs / 1000;
     if (!ready && !overdue)
@@ -211,8 +207,7 @@ void PulseLane::resound() {
     m_quietHeard = false;
     if (!streamReady() || m_output.lost() || m_cutPending)
         return;
-    std::int64_t depth = 0;
-    depth = m_timeline.written() - m_timeline.playPoint();
+    const std::int64_t depth = m_timeline.written() - m_timeline.playPoint();
     const auto refill = static_cast<std::size_t>(
         std::clamp<std::int64_t>(static_cast<std::int64_t>(bufferFrames(m_rate)) - depth, 0,
                                  static_cast<std::int64_t>(bufferFrames(m_rate))));
@@ -227,11 +222,7 @@ void PulseLane::writeToStream(std::size_t bytes) {
     if (m_cutPending)
         return;
     m_behind = false;
-    std::int64_t held = 0;
-    {
-        const std::int64_t point = playPoint();
-        held = m_timeline.written() - point;
-    }
+    std::int64_t held = m_timeline.written() - playPoint();
     const auto dry = static_cast<std::int64_t>(m_rate) * DryMs / 1000;
     while (bytes >= FrameBytes) {
         void* data = nullptr;
@@ -286,9 +277,7 @@ void PulseLane::writable(pa_stream*, std::size_t bytes, void* self) {
         return;
     lane.m_lastAnswer = Clock::now();
     lane.writeToStream(bytes);
-    bool sounds = false;
-    sounds = lane.m_timeline.hasSoundAhead();
-    if (sounds && !lane.m_cutPending)
+    if (lane.m_timeline.hasSoundAhead() && !lane.m_cutPending)
         lane.cork(false);
 }
 
@@ -298,16 +287,11 @@ Clock::duration PulseLane::soundTick(Clock::time_point now, Clock::duration seld
     // A source that was behind: what it has decoded since.
     if (m_behind)
         writeToStream(pa_stream_writable_size(m_stream));
-    const std::int64_t point = playPoint();
-    bool sounding = false;
-    bool empty = false;
-    std::int64_t heard = 0;
-    std::int64_t end = -1;
-    m_timeline.advancePlayPoint(point, m_listener);
-    sounding = m_timeline.hasSoundAhead();
-    empty = m_timeline.empty();
-    heard = m_timeline.playPoint();
-    end = m_timeline.currentEnd();
+    m_timeline.advancePlayPoint(playPoint(), m_listener);
+    const bool sounding = m_timeline.hasSoundAhead();
+    const bool empty = m_timeline.empty();
+    const std::int64_t heard = m_timeline.playPoint();
+    const std::int64_t end = m_timeline.currentEnd();
     // The next moment something is to be heard: a play's end, a pause's silence.
     const auto untilHeard = [&](std::int64_t frame) -> Clock::duration {
         const auto wait = std::chrono::microseconds((frame - heard) * 1'000'000 / m_rate) + EndSlack;
