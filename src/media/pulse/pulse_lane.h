@@ -12,6 +12,7 @@ struct pa_context;
 struct pa_operation;
 struct pa_server_info;
 struct pa_stream;
+struct pa_timing_info;
 
 // One lane of the pulse output: a playback stream named by the lane, with an application id of its own,
 // connected to the server's default sink and free to be moved, float stereo at the rate of the play that
@@ -79,7 +80,9 @@ private:
     void cork(bool corked);
     bool streamReady() const;
     std::int64_t playPoint() const;
+    std::int64_t readIndexFrame() const;
     std::int64_t readPoint() const;
+    std::int64_t cutPoint() const;
     std::int64_t indexBeyondRead(std::int64_t frame) const;
     // The tick's end once the stream holds only silence from a frame that has been heard: the cork after a
     // pause, the idle close.
@@ -87,6 +90,7 @@ private:
                                              PulseLaneHost::Clock::duration seldom, bool empty);
     static void streamChanged(pa_stream* stream, void* self);
     static void timingAnswered(pa_stream* stream, void* self);
+    void learnCycle(const pa_timing_info& timing);
     static void serverAnswered(pa_context* context, const pa_server_info* info, void* self);
     static void timingAfterCut(pa_stream* stream, int success, void* self);
     void dropTimingAsk();
@@ -142,6 +146,12 @@ private:
     // Without the flush: the stream's byte index the write after a cut goes to where the server's read index
     // lags the cut (-1: the read point).
     std::int64_t m_cutIndex = -1;
+    // pipewire-pulse: the stream frame of the read index at the last answer (-1: none yet), the step in
+    // which the read index moves, learnt from the answers (0: not known yet), and the most the play point
+    // was seen ahead of the read index while the stream played.
+    std::int64_t m_lastReadFrame = -1;
+    std::int64_t m_readStep = 0;
+    std::int64_t m_mostAhead = 0;
     // After a cut, until the timing asked for after its write has come: where the stream stood.
     pa_operation* m_timingAsk = nullptr;
     bool m_timingStale = false;

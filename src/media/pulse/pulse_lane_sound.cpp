@@ -174,15 +174,16 @@ void PulseLane::timedForCut(pa_stream*, int, void* self) {
 // write; pipewire-pulse holds nothing beyond a write, and may drop a write that follows its flush. Its read
 // index may lag the play point (it takes two cycles at once when a stream starts, and tells no sink
 // latency), so there the write goes to the stream's own place of the cut, and what the stream held before
-// it, which the play point counts as heard, still plays. The timeline's rewind moves the commands' cut to
-// that point, so that what the sink took before it is heard once and the fade follows it.
+// it, which the play point counts as heard, still plays; late in a cycle that place is a step further (see
+// cutPoint()). The timeline's rewind moves the commands' cut to that point, so that what the sink took
+// before it is heard once and the fade follows it.
 //
 // A change that begins well ahead of the read point (the next song taken back) leaves what comes before it
 // as it is: on pipewire-pulse, which holds nothing beyond a write, it is written over from its first frame,
 // counted back from the stream's write index, so the song before it plays on untouched wherever the server
 // reads now.
 void PulseLane::cut() {
-    const std::int64_t point = readPoint();
+    const std::int64_t point = cutPoint();
     const std::int64_t changed = m_timeline.changedFrom();
     if (!m_flushesInOrder && changed > point + static_cast<std::int64_t>(m_rate) * AheadOfReadMs / 1000 &&
         changed < m_timeline.written()) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/introspect.h>
@@ -31,6 +32,12 @@ constexpr auto DoubtTick = std::chrono::milliseconds(10);
 // A stream just uncorked starts playing within a cycle of the server's.
 constexpr auto SettleLimit = std::chrono::milliseconds(500);
 constexpr auto IdleClose = std::chrono::milliseconds(LongestPauseMs + 500);
+// Read steps below this are no graph cycle's: the stream's frames are converted to the graph's rate, so its
+// read index moves by changing amounts. Then a step is taken as PipeWire's default largest cycle, 2048
+// frames of a graph at 44.1 kHz or more, counted at the stream's rate.
+constexpr std::int64_t MinReadStep = 64;
+constexpr std::int64_t LongestCycleFrames = 2048;
+constexpr std::int64_t LongestCycleRate = 44100;
 
 } // namespace
 
@@ -133,6 +140,9 @@ void PulseLane::release() {
     m_cutTimed = false;
     m_writeAtRead = false;
     m_rewriteFrames = 0;
+    m_lastReadFrame = -1;
+    m_readStep = 0;
+    m_mostAhead = 0;
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;
@@ -176,19 +186,48 @@ std::int64_t PulseLane::playPoint() const {
     return std::max({m_timeline.playPoint(), point, m_corked ? m_corkPoint : 0});
 }
 
-// The lane frame at the server's read point as its last timing told it: the sink has taken every frame
-// before it, played or only mixed (a sink that cannot rewind plays those anyway), and a write at the read
-// point lands there. Sinks take their frames a cycle at a time, so the point is not moved on between answers.
-// The play point where the timing does not tell.
-std::int64_t PulseLane::readPoint() const {
-    const std::int64_t heard = playPoint();
+// The lane frame at the server's read index as its last timing told it, -1 where it does not tell.
+std::int64_t PulseLane::readIndexFrame() const {
     const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
     if (m_timingStale || timing == nullptr || timing->write_index_corrupt != 0 ||
         timing->read_index_corrupt != 0)
-        return heard;
+        return -1;
     const std::int64_t queued =
         (timing->write_index - timing->read_index) / static_cast<std::int64_t>(FrameBytes);
-    return std::clamp(m_timeline.written() - std::max<std::int64_t>(queued, 0), heard, m_timeline.written());
+    return m_timeline.written() - std::max<std::int64_t>(queued, 0);
+}
+
+// The lane frame at the server's read point: the sink has taken every frame before it, played or only mixed
+// (a sink that cannot rewind plays those anyway), and a write at the read point lands there. Sinks take their
+// frames a cycle at a time, so the point is not moved on between answers. The play point where the timing
+// does not tell.
+std::int64_t PulseLane::readPoint() const {
+    const std::int64_t heard = playPoint();
+    const std::int64_t read = readIndexFrame();
+    return read < 0 ? heard : std::clamp(read, heard, m_timeline.written());
+}
+
+// Where a cut's write begins: the read point, or on pipewire-pulse while the stream plays, late in a cycle,
+// the next step of its read index. pipewire-pulse takes a stream's frames a step (a graph cycle) at a time
+// and skips what a write puts behind its read index, so a write at the read point must come in before the
+// next cycle; if it does not, the sink plays the step's frames as they were and the cut's first ones never
+// (seen: 682 frames of a pause's fade, heard again at the resume as the frames before it). How far the play
+// point is ahead of the read index tells how far into the cycle the sink is (from none early in a cycle to
+// the most seen just before the next): past a quarter of the most seen, the write goes one step further, so
+// that it has three quarters of that time at least to come in (22 ms at a 2048-frame cycle), and the cut is
+// heard up to a step later. The step is learnt from the answers where the stream's rate is the graph's (the
+// read index moves by whole cycles); else, and until they tell it, it is the longest cycle.
+std::int64_t PulseLane::cutPoint() const {
+    const std::int64_t point = readPoint();
+    const std::int64_t read = readIndexFrame();
+    if (m_flushesInOrder || m_corked || read < 0)
+        return point;
+    const std::int64_t step = m_readStep >= MinReadStep
+                                  ? m_readStep
+                                  : (LongestCycleFrames * m_rate + LongestCycleRate - 1) / LongestCycleRate;
+    if (point - read < std::min(step, m_mostAhead) / 4)
+        return point;
+    return std::clamp(read + step, point, m_timeline.written());
 }
 
 // The stream's byte index of a lane frame that the stream holds beyond the server's read index, as the last
@@ -267,6 +306,22 @@ void PulseLane::timingAnswered(pa_stream*, void* self) {
         lane.m_stream != nullptr ? pa_stream_get_timing_info(lane.m_stream) : nullptr;
     if (timing != nullptr && timing->playing != 0)
         ++lane.m_playingAnswers;
+    if (timing != nullptr)
+        lane.learnCycle(*timing);
+}
+
+// pipewire-pulse's cycle as the answers show it (see cutPoint()): the step its read index moves in, and how
+// far into a cycle the play point has been seen.
+void PulseLane::learnCycle(const pa_timing_info& timing) {
+    if (timing.read_index_corrupt != 0)
+        return;
+    const std::int64_t read = timing.read_index / static_cast<std::int64_t>(FrameBytes);
+    if (m_lastReadFrame >= 0 && read > m_lastReadFrame)
+        m_readStep = std::gcd(m_readStep, read - m_lastReadFrame);
+    m_lastReadFrame = read;
+    const std::int64_t at = readIndexFrame();
+    if (timing.playing != 0 && !m_corked && streamReady() && at >= 0)
+        m_mostAhead = std::max(m_mostAhead, playPoint() - at);
 }
 
 void PulseLane::timingAsked(pa_stream*, int, void* self) {

@@ -55,6 +55,25 @@ private:
     std::int64_t m_next;
 };
 
+// A counter song whose second read, the first that the write of a cut to it renders, takes `wait`: the
+// program slow between the server's answer that placed the cut and the write, as load or the sanitizers
+// make it.
+class SlowSecondReadSource : public CounterSource {
+public:
+    SlowSecondReadSource(int song, std::int64_t frames, std::chrono::milliseconds wait)
+        : CounterSource(song, frames), m_wait(wait) {}
+
+    std::size_t read(float* samples, std::size_t frames) noexcept override {
+        if (++m_reads == 2)
+            std::this_thread::sleep_for(m_wait);
+        return CounterSource::read(samples, frames);
+    }
+
+private:
+    std::chrono::milliseconds m_wait;
+    int m_reads = 0;
+};
+
 // What the lane tells, from the output's thread and the event thread.
 class Listener : public AudioLane::Listener {
 public:
@@ -362,6 +381,41 @@ TEST_P(PulseOutputTest, AStopAndAPlayInOneChangeAreOneCut) {
     const std::int64_t secondStart = after.front().firstFrame - after.front().firstSongFrame;
     EXPECT_LE(secondStart - before.back().endFrame, frames(2 * SanitizedSlowdown))
         << describe(before) << "/ " << describe(after);
+}
+
+// Cuts written 20 ms after the server's answer that placed them (10 ms in the sanitizers' builds, where the
+// write itself takes that long), at one point of the server's cycle after another, land where the lane
+// placed them: each new song is heard from its first frame on, right after the old one's fade
+// (pipewire-pulse skips a write that comes after its cycle took the frames it covers).
+TEST_P(PulseOutputTest, ACutWrittenLateAfterItsTimingLandsWhereItWasPlaced) {
+    ASSERT_TRUE(server.start()) << server.reason();
+    ASSERT_TRUE(server.startRecording());
+    constexpr int Cuts = 16;
+    constexpr std::int64_t FadeFrames = 256;
+    CounterSource first(0, frames(20000));
+    std::vector<std::unique_ptr<SlowSecondReadSource>> songs;
+    {
+        PulseAudioOutput output;
+        Listener listener;
+        const std::unique_ptr<AudioLane> lane = output.openLane("Song list", listener);
+        ASSERT_TRUE(startHeard(*lane, first, 1));
+        for (int cut = 1; cut <= Cuts; ++cut) {
+            songs.push_back(std::make_unique<SlowSecondReadSource>(
+                cut, frames(20000), std::chrono::milliseconds(20 / SanitizedSlowdown)));
+            start(*lane, *songs.back(), static_cast<std::uint64_t>(cut) + 1);
+            runEventLoopFor(300 + 7 * cut);
+        }
+        lane->stop(Cuts + 1);
+        runEventLoopFor(300);
+    }
+    const auto recordings = server.stopRecording();
+    std::string report;
+    for (int cut = 1; cut <= Cuts; ++cut) {
+        const std::vector<HeardStretch> heard = songStretches(recordings, cut);
+        if (heard.empty() || heard.front().firstSongFrame > FadeFrames + 2)
+            report += "song " + std::to_string(cut) + ": " + describe(heard) + "\n";
+    }
+    EXPECT_EQ(report, "");
 }
 
 // Under half-core load, and with the program stopped for 300 ms mid-song, every frame of the song reaches
