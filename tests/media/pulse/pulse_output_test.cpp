@@ -734,7 +734,9 @@ TEST_P(PulseOutputTest, AStoppedServerHoldsNoCommand) {
         EXPECT_LT(timed([&] { lane->stop(1); }), HangLimit) << "Stop";
         EXPECT_LT(timed([&] { start(*lane, other, 2); }), HangLimit) << "Play";
         ASSERT_TRUE(runEventLoopUntil([&] { return !listener.losses().empty(); }, 3000)) << "no loss told";
-        EXPECT_LT(Clock::now() - stoppedAt, std::chrono::seconds(2)) << "the loss told within two seconds";
+        const auto lossTold = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stoppedAt);
+        EXPECT_LT(lossTold, std::chrono::seconds(2))
+            << "the loss told within two seconds, not " << lossTold.count() << " ms";
         EXPECT_EQ(listener.losses().size(), 1u);
         EXPECT_LT(timed([&] { start(*lane, other, 3); }), HangLimit) << "Play after the loss";
         ASSERT_TRUE(runEventLoopUntil([&] { return listener.losses().size() == 2; }, 3000))
