@@ -26,11 +26,12 @@ namespace {
 
 constexpr int Rate = 44100;
 // A cut's fade at each side, and the few frames of a tone's zero crossing: what a cut may leave below the
-// level of sound. The sanitizers' builds run the program several times slower: there opening the next song
-// at Next takes 13-32 ms, longer than a stop waits for a play to follow it, and the sink plays a block of
-// silence (44-50 ms) between the stop's fade and the next song.
+// level of sound. The sanitizers' builds run the program several times slower: there, with the machine
+// busy beyond the test's own load, a cut is now and then heard a block of the sink late (50 ms of silence
+// before the fade on the null sink, more where the sink rewinds), so the bound is twice the 60 ms in which
+// a cut must be heard, as the output's own tests loosen theirs.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::int64_t CutSilenceFrames = Rate * 60 / 1000;
+constexpr std::int64_t CutSilenceFrames = Rate * 120 / 1000;
 #else
 constexpr std::int64_t CutSilenceFrames = Rate * 2 / 1000;
 #endif
