@@ -1,11 +1,12 @@
 // The pulse output on private servers, PulseAudio and PipeWire's pulse server, each with a null sink:
 // - CPU: the program playing a 3-minute 44.1 kHz 16-bit WAV (this benchmark started again with
 //   --play FILE SECONDS: its window on the pulse output, the song list holding the file, Play clicked)
-//   against paplay on the same file at its default buffer, alternated A B A B; each process's CPU time and
-//   context switches (all its threads) over a window after its first 2 s; medians.
+//   against paplay on the same file at its default buffer, both playing at once in each round (which of
+//   them starts first alternated round by round); each process's CPU time and context switches (all its
+//   threads) over the same window after their first 2 s; medians, and the median of the rounds' ratios.
 // - CPU on PulseAudio against aplay through ALSA's pulse plug-in, a cheaper anchor, with half the cores kept
 //   busy: the program (--play-through FILE: the list holding one song a little longer than the window,
-//   played to its end) and aplay -D pulse on the same song, alternated round by round; each must play the
+//   played to its end) and aplay -D pulse on the same song, at once in the same way; each must play the
 //   song to its end.
 // - How soon control is heard: Play to the first sound at the sink, Pause to the first silence, a +3 s seek
 //   to the first frame from the new place (a recorder of the monitor puts each frame at the time it was
@@ -36,15 +37,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 
 using Steady = std::chrono::steady_clock;
 constexpr int Rounds = 3;
-// Against paplay: enough alternated rounds that the ratio's median holds from run to run.
-constexpr int PaplayRounds = 7;
+// Against paplay: enough rounds that the ratio's median holds from run to run.
+constexpr int PaplayRounds = 9;
 constexpr int WarmUpMs = 2000;
 constexpr int WindowMs = 15'000;
 constexpr int Trials = 12;
@@ -103,31 +105,58 @@ int playThrough(const std::string& file) {
 }
 
 // CPU percent of one core and wake-ups per second of a program while it plays, over the window after its
-// warm-up; with `toItsEnd`, the program must then end by itself, successfully (it played the song through).
+// warm-up.
 struct Cost {
     double cpuPercent;
     double wakeupsPerSecond;
 };
-Cost costWhilePlaying(SoundServer& server, const std::vector<std::string>& command, const std::string& log,
-                      bool toItsEnd = false) {
+struct PlayingProgram {
+    std::vector<std::string> command;
+    std::string log;
+};
+// The program and its anchor play at once, each its own stream on the server, and are measured over the
+// same window: what the machine does meanwhile (its clock's speed, the other work on it) it does to both,
+// which alternated rounds leave in the ratio. With `toItsEnd`, each must then end by itself, successfully
+// (it played its song through).
+std::pair<Cost, Cost> costsPlayingTogether(SoundServer& server, const PlayingProgram& ours,
+                                           const PlayingProgram& anchor, bool anchorFirst, bool toItsEnd) {
     std::vector<std::string> environment = server.environment();
     environment.push_back("QT_QPA_PLATFORM=offscreen");
-    ChildProcess program(command, environment, log);
+    const auto started = [&](const PlayingProgram& playing) {
+        return std::make_unique<ChildProcess>(playing.command, environment, playing.log);
+    };
+    std::unique_ptr<ChildProcess> anchorProcess = anchorFirst ? started(anchor) : nullptr;
+    const std::unique_ptr<ChildProcess> program = started(ours);
+    if (anchorProcess == nullptr)
+        anchorProcess = started(anchor);
     std::this_thread::sleep_for(std::chrono::milliseconds(WarmUpMs));
-    const ProcessCost before = costOf(program.pid());
+    const ProcessCost programBefore = costOf(program->pid());
+    const ProcessCost anchorBefore = costOf(anchorProcess->pid());
     const auto start = Steady::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(WindowMs));
-    const ProcessCost after = costOf(program.pid());
+    const ProcessCost programAfter = costOf(program->pid());
+    const ProcessCost anchorAfter = costOf(anchorProcess->pid());
     const double wallS = std::chrono::duration<double>(Steady::now() - start).count();
-    if (!program.running())
-        throw std::runtime_error(command[0] + " ended before the window did; see " + log);
+    const std::pair<ChildProcess*, const PlayingProgram*> players[] = {{program.get(), &ours},
+                                                                       {anchorProcess.get(), &anchor}};
+    for (const auto& [process, playing] : players)
+        if (!process->running())
+            throw std::runtime_error(playing->command[0] + " ended before the window did; see " +
+                                     playing->log);
     // A program that runs without sounding costs little and measures nothing.
-    if (server.streams() != 1)
-        throw std::runtime_error(command[0] + " had no stream at the server through the window; see " + log);
-    if (toItsEnd && program.wait(30'000) != 0)
-        throw std::runtime_error(command[0] + " did not play the song to its end; see " + log);
-    return Cost{100.0 * static_cast<double>(after.cpuNs - before.cpuNs) / (wallS * 1e9),
-                static_cast<double>(after.switches - before.switches) / wallS};
+    if (server.streams() != 2)
+        throw std::runtime_error("not both players had a stream at the server through the window; see " +
+                                 ours.log + " and " + anchor.log);
+    if (toItsEnd)
+        for (const auto& [process, playing] : players)
+            if (process->wait(30'000) != 0)
+                throw std::runtime_error(playing->command[0] + " did not play the song to its end; see " +
+                                         playing->log);
+    const auto costOver = [wallS](const ProcessCost& before, const ProcessCost& after) {
+        return Cost{100.0 * static_cast<double>(after.cpuNs - before.cpuNs) / (wallS * 1e9),
+                    static_cast<double>(after.switches - before.switches) / wallS};
+    };
+    return {costOver(programBefore, programAfter), costOver(anchorBefore, anchorAfter)};
 }
 
 double median(std::vector<double> values) {
@@ -142,19 +171,24 @@ template <typename Call> double msTaken(Call&& call) {
     return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
 }
 
-// The program against an anchor player, each measured by its call, alternated round by round (A B A B):
-// the medians of each one's CPU and wake-ups, and the ratio of the CPU medians as `ratioName`.
-void printCostSideBySide(int rounds, const std::string& prefix, const std::string& anchor,
-                         const std::string& ratioName, const std::function<Cost()>& program,
-                         const std::function<Cost()>& anchorPlayer) {
-    std::vector<Cost> ours;
-    std::vector<Cost> theirs;
+// The program against an anchor player, both playing at once in each round, the one started first
+// alternated round by round: the medians of each one's CPU and wake-ups, and as `ratioName` the median of
+// the rounds' ratios of the program's CPU to the anchor's.
+void printCostSideBySide(SoundServer& server, int rounds, const std::string& prefix,
+                         const std::string& anchor, const std::string& ratioName, const PlayingProgram& ours,
+                         const PlayingProgram& anchorPlayer, bool toItsEnd) {
+    std::vector<Cost> programCosts;
+    std::vector<Cost> anchorCosts;
+    std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round) {
-        ours.push_back(program());
-        theirs.push_back(anchorPlayer());
-        std::fprintf(stderr, "%s round %d: program %.3f %% %.1f/s, %s %.3f %% %.1f/s\n", prefix.c_str(),
-                     round, ours.back().cpuPercent, ours.back().wakeupsPerSecond, anchor.c_str(),
-                     theirs.back().cpuPercent, theirs.back().wakeupsPerSecond);
+        const auto [program, theirs] =
+            costsPlayingTogether(server, ours, anchorPlayer, round % 2 == 1, toItsEnd);
+        programCosts.push_back(program);
+        anchorCosts.push_back(theirs);
+        ratios.push_back(program.cpuPercent / theirs.cpuPercent);
+        std::fprintf(stderr, "%s round %d: program %.3f %% %.1f/s, %s %.3f %% %.1f/s, ratio %.3f\n",
+                     prefix.c_str(), round, program.cpuPercent, program.wakeupsPerSecond, anchor.c_str(),
+                     theirs.cpuPercent, theirs.wakeupsPerSecond, ratios.back());
     }
     const auto medianOf = [](const std::vector<Cost>& costs, double Cost::*field) {
         std::vector<double> values;
@@ -162,27 +196,22 @@ void printCostSideBySide(int rounds, const std::string& prefix, const std::strin
             values.push_back(cost.*field);
         return median(values);
     };
-    printFigure((prefix + "_play_cpu_percent").c_str(), medianOf(ours, &Cost::cpuPercent), "%");
-    printFigure((prefix + "_" + anchor + "_cpu_percent").c_str(), medianOf(theirs, &Cost::cpuPercent), "%");
-    printFigure(ratioName.c_str(), medianOf(ours, &Cost::cpuPercent) / medianOf(theirs, &Cost::cpuPercent),
-                "ratio");
-    printFigure((prefix + "_play_wakeups_per_s").c_str(), medianOf(ours, &Cost::wakeupsPerSecond), "1/s");
-    printFigure((prefix + "_" + anchor + "_wakeups_per_s").c_str(), medianOf(theirs, &Cost::wakeupsPerSecond),
+    printFigure((prefix + "_play_cpu_percent").c_str(), medianOf(programCosts, &Cost::cpuPercent), "%");
+    printFigure((prefix + "_" + anchor + "_cpu_percent").c_str(), medianOf(anchorCosts, &Cost::cpuPercent),
+                "%");
+    printFigure(ratioName.c_str(), median(ratios), "ratio");
+    printFigure((prefix + "_play_wakeups_per_s").c_str(), medianOf(programCosts, &Cost::wakeupsPerSecond),
                 "1/s");
+    printFigure((prefix + "_" + anchor + "_wakeups_per_s").c_str(),
+                medianOf(anchorCosts, &Cost::wakeupsPerSecond), "1/s");
 }
 
 void measureCost(SoundServer& server, const std::string& prefix, const std::string& program,
                  const std::string& song, TempDir& dir) {
     const std::string seconds = std::to_string((WarmUpMs + WindowMs) / 1000 + 2);
-    printCostSideBySide(
-        PaplayRounds, prefix, "paplay", prefix + "_play_cpu_vs_paplay",
-        [&] {
-            return costWhilePlaying(server, {program, "--play", song, seconds},
-                                    dir.file(prefix + "-program.log"));
-        },
-        [&] {
-            return costWhilePlaying(server, {"paplay", song}, dir.file(prefix + "-paplay.log"));
-        });
+    printCostSideBySide(server, PaplayRounds, prefix, "paplay", prefix + "_play_cpu_vs_paplay",
+                        {{program, "--play", song, seconds}, dir.file(prefix + "-program.log")},
+                        {{"paplay", song}, dir.file(prefix + "-paplay.log")}, false);
 }
 
 // The times after its command that one command was heard, or why one could not be measured.
@@ -237,16 +266,9 @@ void measureAplayCost(SoundServer& server, const std::string& program, TempDir& 
     const int songSeconds = (WarmUpMs + WindowMs) / 1000 + 2;
     writeCounterSong(song, 0, std::int64_t{Rate} * songSeconds);
     const HalfCoreLoad load;
-    printCostSideBySide(
-        AnchorRounds, "pulse_loaded", "aplay", "pulse_play_cpu_vs_aplay",
-        [&] {
-            return costWhilePlaying(server, {program, "--play-through", song}, dir.file("aplay-program.log"),
-                                    true);
-        },
-        [&] {
-            return costWhilePlaying(server, {"aplay", "-q", "-D", "pulse", song}, dir.file("aplay.log"),
-                                    true);
-        });
+    printCostSideBySide(server, AnchorRounds, "pulse_loaded", "aplay", "pulse_play_cpu_vs_aplay",
+                        {{program, "--play-through", song}, dir.file("aplay-program.log")},
+                        {{"aplay", "-q", "-D", "pulse", song}, dir.file("aplay.log")}, true);
 }
 
 // Play, Pause and a +3 s seek on the song list's device, each timed to what the sink renders, in rounds
