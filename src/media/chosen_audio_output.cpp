@@ -40,6 +40,11 @@ public:
     std::int64_t framesHeard(std::uint64_t id) const override {
         return m_lane != nullptr ? m_lane->framesHeard(id) : 0;
     }
+    void holdCuts() override { lane().holdCuts(); }
+    void releaseCuts() override {
+        if (m_lane != nullptr)
+            m_lane->releaseCuts();
+    }
 
 protected:
     void beginChange() override { m_change.emplace(lane()); }

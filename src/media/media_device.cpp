@@ -85,6 +85,23 @@ void MediaDevice::close() {
     m_frame = 0;
 }
 
+// A Next stops the song, opens the next file and plays it; a seek stops and plays. Given at once the lane
+// makes one cut of them; the time an open takes would otherwise be heard as a stop and silence first.
+void MediaDevice::holdCutsForThisTurn() {
+    if (!m_lane || m_cutsHeld)
+        return;
+    m_lane->holdCuts();
+    m_cutsHeld = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_cutsHeld = false;
+            if (m_lane)
+                m_lane->releaseCuts();
+        },
+        Qt::QueuedConnection);
+}
+
 bool MediaDevice::playHeardToEnd() const {
     return m_playId != 0 && m_heardToEnd.load(std::memory_order_acquire) >= m_playId;
 }
@@ -95,14 +112,17 @@ void MediaDevice::endPlay() {
     if (m_playId == 0)
         return;
     m_frame = positionFrame();
+    holdCutsForThisTurn();
     if (!playHeardToEnd() && m_lane)
         m_lane->stop(m_playId);
     m_playId = 0;
 }
 
 void MediaDevice::dropCue() {
-    if (m_cue && m_lane)
+    if (m_cue && m_lane) {
+        holdCutsForThisTurn();
         m_lane->stop(m_cue->id);
+    }
     m_cue.reset();
 }
 
@@ -119,6 +139,7 @@ void MediaDevice::Play() {
         return;
     }
     AudioLane& output = lane();
+    holdCutsForThisTurn();
     // The play that sounds stops and this one starts in one cut.
     const AudioLane::Change change(output);
     dropCue();

@@ -115,6 +115,8 @@ private:
     bool takeNotify();
     void close();
     AudioLane& lane();
+    // The lane's cuts wait until the event loop runs again: the commands of one handler are heard as one.
+    void holdCutsForThisTurn();
     // The current play has been heard to its end.
     bool playHeardToEnd() const;
     // Ends the current play where it is heard; its end no longer counts.
@@ -141,6 +143,7 @@ private:
     // Made on the first Play or Cue, so that a device that only opens files (Count) sets up nothing.
     std::unique_ptr<EventLoopWakeup> m_wakeup;
     std::unique_ptr<AudioLane> m_lane;
+    bool m_cutsHeld = false;
     std::unique_ptr<FileSource> m_source;
     std::unique_ptr<Cued> m_cue;
     // A cue whose file could not be opened during the current play: not tried again at every renewal.

@@ -45,6 +45,8 @@ public:
     void stop(std::uint64_t id) override;
     void setPaused(std::uint64_t id, bool paused) override;
     std::int64_t framesHeard(std::uint64_t id) const override;
+    void holdCuts() override;
+    void releaseCuts() override;
 
     // For the output, with the main loop's lock held: the stream's life (pulse_lane_stream.cpp).
     // The context is ready: the stream, when the lane wants one.
@@ -131,6 +133,9 @@ private:
     bool m_cutPending = false;
     PulseLaneHost::Clock::time_point m_cutSince;
     PulseLaneHost::Clock::time_point m_lastCommand;
+    // The event thread has more commands to come (holdCuts()), since when.
+    bool m_cutsHeld = false;
+    PulseLaneHost::Clock::time_point m_heldSince;
     // The timing asked for just before the cut, and whether it has come since the last command.
     pa_operation* m_cutAsk = nullptr;
     bool m_cutTimed = false;

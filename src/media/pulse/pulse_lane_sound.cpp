@@ -26,6 +26,9 @@ constexpr int CutReadyMs = 250;
 // server may read between its last timing and the write.
 constexpr int AheadOfReadMs = 100;
 constexpr auto CutSettle = std::chrono::milliseconds(3);
+// The longest a hold keeps a cut back: a stop is heard this much later at most while the event thread is
+// busy before the play that follows it.
+constexpr auto MostCutHold = std::chrono::milliseconds(50);
 constexpr auto CutPoll = std::chrono::milliseconds(5);
 constexpr auto SilentCutWait = std::chrono::milliseconds(200);
 
@@ -102,6 +105,19 @@ void PulseLane::setPaused(std::uint64_t id, bool paused) {
         cutSoon();
 }
 
+void PulseLane::holdCuts() {
+    const PulseLaneHost::Lock lock(m_output);
+    if (!std::exchange(m_cutsHeld, true))
+        m_heldSince = Clock::now();
+}
+
+void PulseLane::releaseCuts() {
+    const PulseLaneHost::Lock lock(m_output);
+    m_cutsHeld = false;
+    if (m_cutPending)
+        m_output.tickSoon();
+}
+
 void PulseLane::beginChange() {
     m_change.emplace(m_output);
 }
@@ -134,7 +150,8 @@ void PulseLane::cutSoon() {
 // Main loop thread: the cut once the sound after it has been decoded, or once waiting longer would be heard.
 // The stream goes on playing meanwhile, so a slow decoder costs time before the cut and no silence after it.
 void PulseLane::cutWhenReady(Clock::time_point now) {
-    if (!streamReady() || m_output.lost() || now - m_lastCommand < CutSettle)
+    if (!streamReady() || m_output.lost() || now - m_lastCommand < CutSettle ||
+        (m_cutsHeld && now - m_heldSince < MostCutHold))
         return;
     const auto need = static_cast<std::size_t>(m_rate) * CutReadyMs / 1000;
     const std::int64_t point = playPoint();

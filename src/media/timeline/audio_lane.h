@@ -35,6 +35,10 @@ class AudioSource;
 // - Commands given while a Change lives reach the output as one: nothing is rendered or cut between them, so
 //   that a stop and the play that follows it (a seek, a Play over the playing song) are heard as one cut
 //   however long the event thread takes between the two. Changes do not nest.
+// - Commands given between holdCuts() and releaseCuts() reach the output as one cut too, without holding
+//   anything the output needs meanwhile: the event thread may do other work between them (a Next's stop,
+//   the opening of the next file, its play). A hold that lasts longer than the lane allows (an open that a
+//   share stalls) lets the cut through, so that the stop is heard.
 //
 // Threads: everything here is called on the event thread, and nothing waits on the sound server.
 class AudioLane {
@@ -69,6 +73,9 @@ public:
     // MediaFailure as play() when resuming needs a sound output that cannot be had.
     virtual void setPaused(std::uint64_t id, bool paused) = 0;
     virtual std::int64_t framesHeard(std::uint64_t id) const = 0;
+    // A lane that renders only when asked to cuts where the next render asks.
+    virtual void holdCuts() {}
+    virtual void releaseCuts() {}
 
 protected:
     // A lane that renders only when asked to has nothing to hold.

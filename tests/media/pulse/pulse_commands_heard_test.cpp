@@ -72,8 +72,12 @@ struct CutCase {
     const char* format;
     // 0: the file's bytes come at once.
     int seekWaitMs;
+    // A share slow to open holds the event thread between a Next's stop and its play, as a busy machine
+    // does for a few milliseconds; 0: the file opens at once.
+    int openWaitMs;
 };
-const CutCase cutCases[] = {{"wav", 0}, {"flac", 0}, {"ogg", 0}, {"opus", 0}, {"mp3", 0}, {"wav", 300}};
+const CutCase cutCases[] = {{"wav", 0, 0}, {"flac", 0, 0},  {"ogg", 0, 0},   {"opus", 0, 0},
+                            {"mp3", 0, 0}, {"wav", 300, 0}, {"opus", 0, 20}, {"wav", 0, 40}};
 
 struct ServerSetup {
     const char* name;
@@ -112,7 +116,7 @@ class PulseCutsHeardTest : public PulseCommandsHeardTest {
 protected:
     // +3 s and -3 s seeks, a Play over the playing song and Next, in a recording: the longest silence
     // between the first sound and the last, or -1 with `miss` set when a step did not sound.
-    std::int64_t playCuts(const std::string& first, const std::string& second, int seekWaitMs,
+    std::int64_t playCuts(const std::string& first, const std::string& second, const CutCase& cut,
                           std::string& miss) {
         if (!server.startRecording()) {
             miss = "the recording did not start";
@@ -121,11 +125,16 @@ protected:
         {
             PulseAudioOutput output;
             MediaDevice device(DeviceType::AutoSelect, output, "Song list");
-            if (seekWaitMs > 0)
-                device.setFileOpener([seekWaitMs](const std::string& fileName, DeviceType type) {
+            if (cut.seekWaitMs > 0)
+                device.setFileOpener([wait = cut.seekWaitMs](const std::string& fileName, DeviceType type) {
                     return std::make_unique<SoundFile>(
                         fileName, type,
-                        std::make_unique<SlowSeekBytes>(fileName, std::chrono::milliseconds(seekWaitMs)));
+                        std::make_unique<SlowSeekBytes>(fileName, std::chrono::milliseconds(wait)));
+                });
+            if (cut.openWaitMs > 0)
+                device.setFileOpener([wait = cut.openWaitMs](const std::string& fileName, DeviceType type) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+                    return std::make_unique<SoundFile>(fileName, type);
                 });
             device.FileName = first;
             device.Open();
@@ -154,7 +163,8 @@ protected:
 
 // The sound after +3 s and -3 s seeks, a Play over the playing song and Next is decoded before the server's
 // buffer is dropped, so it follows the fade at once, quiet and with half the cores busy; a share slow to
-// move in is waited for while the server plays on, not heard as silence after the cut.
+// move in is waited for while the server plays on, not heard as silence after the cut, and one slow to open
+// the next song holds the stop of the song before it until the next one plays.
 TEST_P(PulseCutsHeardTest, SeeksPlayOverAndNextLeaveNoSilenceInAnyFormat) {
     ASSERT_TRUE(server.start()) << server.reason();
     const TempDir dir;
@@ -168,8 +178,9 @@ TEST_P(PulseCutsHeardTest, SeeksPlayOverAndNextLeaveNoSilenceInAnyFormat) {
             const std::string second =
                 writeToneSong(dir.file(std::string("second-") + cut.format), format, 3000);
             std::string miss;
-            const std::int64_t silence = playCuts(first, second, cut.seekWaitMs, miss);
+            const std::int64_t silence = playCuts(first, second, cut, miss);
             const std::string name = std::string(cut.format) + (cut.seekWaitMs > 0 ? " slow to seek" : "") +
+                                     (cut.openWaitMs > 0 ? " slow to open" : "") +
                                      (loaded ? ", loaded" : ", quiet");
             std::cerr << name << ": longest silence " << silence * 1000.0 / Rate << " ms\n";
             if (!miss.empty())
